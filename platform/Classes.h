@@ -1,0 +1,84 @@
+#pragma once
+// The component tree (owner, owned components, designing state, after-load step) and the
+// string list with the file errors of the window class library.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/System.h"
+
+// A component owned by another is destroyed with it, the last created first.
+class TComponent {
+ public:
+  explicit TComponent(TComponent* owner);
+  virtual ~TComponent();
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+
+  TComponent* Owner() const { return FOwner; }
+  int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+  TComponent* Components(int index) const { return FComponents[index]; }
+
+  // True for a component placed in the form designer; it takes the state over from its owner.
+  bool Designing() const { return FDesigning; }
+  // Marks this component (and what it owns from now on) as being designed.
+  void SetDesigning(bool designing) { FDesigning = designing; }
+
+  // Runs once the owner's stored settings are all read, in form order.
+  virtual void Loaded() {}
+
+  std::string Name;
+
+ private:
+  TComponent* FOwner;
+  std::vector<TComponent*> FComponents;
+  bool FDesigning = false;
+};
+
+class EStringListError : public Exception {
+  using Exception::Exception;
+};
+class EStreamError : public Exception {
+  using Exception::Exception;
+};
+class EFOpenError : public EStreamError {
+  using EStreamError::EStreamError;
+};
+class EFCreateError : public EStreamError {
+  using EStreamError::EStreamError;
+};
+class EWriteError : public EStreamError {
+  using EStreamError::EStreamError;
+};
+class EReadError : public EStreamError {
+  using EStreamError::EStreamError;
+};
+
+// An ordered list of text lines, as the window class library's string list.
+class TStringList {
+ public:
+  int Count() const { return static_cast<int>(FLines.size()); }
+  // Line `index`; raises EStringListError "リストのインデックスが範囲を超えています (index)" outside.
+  const std::string& Get(int index) const;
+  // Replaces line `index`; the same error outside the list.
+  void Put(int index, std::string text);
+  // Appends a line and returns its index.
+  int Add(std::string text);
+  void Clear() { FLines.clear(); }
+  int IndexOf(const std::string& text) const;
+
+  // Replaces the list with the file's lines: the text ends at the first NUL; lines break at
+  // CR LF, lone CR and lone LF; a last line without a break counts. Raises EFOpenError.
+  void LoadFromFile(const std::string& fileName);
+  // Writes every line followed by CR LF. Raises EFCreateError or EWriteError; the previous
+  // content of the file survives any failure.
+  void SaveToFile(const std::string& fileName) const;
+
+  // The same splitting as LoadFromFile, on bytes already in memory.
+  void SetText(const std::string& bytes);
+  // Every line followed by CR LF.
+  std::string Text() const;
+
+ private:
+  std::vector<std::string> FLines;
+};

@@ -1,0 +1,196 @@
+#pragma once
+// The drawing surface (back surface, text canvas, present) and the image list with its pictures.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Classes.h"
+#include "platform/DIB.h"
+
+struct SDL_Surface;
+class TDXDraw;
+class TVideoOutput;
+class TFont;
+
+struct TRGB {
+  std::uint8_t R, G, B;
+  bool operator==(const TRGB&) const = default;
+};
+
+class EDirectDrawSurfaceError : public Exception {
+  using Exception::Exception;
+};
+
+class TDirectDrawSurface;
+
+// Text drawing on a surface: black text, each character cell on an opaque white background,
+// in the default sans-serif face. One canvas per surface, made on first use and reused.
+class TDirectDrawSurfaceCanvas {
+ public:
+  explicit TDirectDrawSurfaceCanvas(TDirectDrawSurface& surface) : FSurface(surface) {}
+  ~TDirectDrawSurfaceCanvas();
+  struct TCanvasFont {
+    int Size = 8;  // points, converted with the screen's pixels per inch
+  } Font;
+  // Writes text with its top-left corner at (x, y).
+  void TextOut(int x, int y, const std::string& text);
+  // Hands the surface back; required before presenting.
+  void Release() {}
+
+ private:
+  TDirectDrawSurface& FSurface;
+  std::unique_ptr<TFont> FFont;
+  int FFontSize = 0;
+};
+
+// A drawing surface in the display's pixel format. Tests read its pixels directly.
+class TDirectDrawSurface {
+ public:
+  TDirectDrawSurface(int width, int height, std::uint32_t sdlPixelFormat);
+  ~TDirectDrawSurface();
+  TDirectDrawSurface(const TDirectDrawSurface&) = delete;
+  TDirectDrawSurface& operator=(const TDirectDrawSurface&) = delete;
+
+  int Width() const;
+  int Height() const;
+  std::uint32_t PixelFormat() const;
+  SDL_Surface* Handle() const { return FSurface; }
+
+  // Fills the whole surface with the device colour (0 is black).
+  void Fill(std::uint32_t deviceColor);
+  // The colour of one pixel; (0, 0, 0) outside the surface.
+  TRGB Pixel(int x, int y) const;
+  // The surface's text canvas, made on first use.
+  TDirectDrawSurfaceCanvas& Canvas();
+  // Writes the surface as an uncompressed 24-bit BMP file; false on failure.
+  bool SaveToBMP(const std::string& fileName) const;
+
+ private:
+  SDL_Surface* FSurface;
+  std::unique_ptr<TDirectDrawSurfaceCanvas> FCanvas;
+};
+
+// What a component attached to a TDXDraw hears about its surfaces.
+enum class TDXDrawNotifyType { dxntInitialize, dxntRestore, dxntFinalize };
+using TDXDrawNotifyEvent = std::function<void(TDXDraw& sender, TDXDrawNotifyType type)>;
+
+enum class TCursor : int { crDefault = 0, crNone = -1 };
+
+// The playfield's drawing surface: a back surface of the control's size that the game draws
+// into and Flip presents at the vertical blank (or paced to the refresh rate).
+class TDXDraw : public TComponent {
+ public:
+  explicit TDXDraw(TComponent* owner);
+  ~TDXDraw() override;
+
+  bool AutoInitialize = true;
+  int SurfaceWidth = 480;
+  int SurfaceHeight = 584;
+
+  // Sets up the video objects on the owner form's window, builds the back surface and
+  // announces dxntInitialize then dxntRestore. Does nothing when already set up.
+  void Initialize();
+  // Announces dxntFinalize and drops the video objects.
+  void Finalize();
+  bool Initialized() const { return FInitialized; }
+
+  // The back surface; null while not set up.
+  TDirectDrawSurface* Surface() const { return FSurface.get(); }
+  // Presents the back surface: nothing while not set up; restores lost targets first and
+  // skips the frame when that fails. The back surface keeps its content.
+  void Flip();
+  // Presents the back surface again without a tick and without waiting (window repaint).
+  void Repaint();
+  // Rebuilds what a render-target or device reset lost and announces dxntRestore.
+  void Restore();
+
+  TCursor Cursor() const { return FCursor; }
+  // -1 hides the mouse pointer over the playfield, 0 shows the default pointer.
+  void SetCursor(TCursor cursor);
+
+  // Listeners for initialise, restore and finalise (the image list registers here).
+  int AddNotify(TDXDrawNotifyEvent event);
+  void RemoveNotify(int handle);
+
+  TVideoOutput* Video() const { return FVideo.get(); }
+
+ private:
+  void Notify(TDXDrawNotifyType type);
+
+  bool FInitialized = false;
+  std::unique_ptr<TVideoOutput> FVideo;
+  std::unique_ptr<TDirectDrawSurface> FSurface;
+  TCursor FCursor = TCursor::crDefault;
+  std::vector<std::pair<int, TDXDrawNotifyEvent>> FNotifies;
+  int FNextNotify = 1;
+};
+
+// One picture of the image list with its settings and its drawable copy.
+class TPictureCollectionItem {
+ public:
+  std::string Name;
+  TDIB Picture;
+  int PatternWidth = 0;
+  int PatternHeight = 0;
+  int SkipWidth = 0;
+  int SkipHeight = 0;
+  bool SystemMemory = false;
+  bool Transparent = true;
+  TRGB TransparentColor{0, 0, 0};
+
+  TPictureCollectionItem();
+  ~TPictureCollectionItem();
+  TPictureCollectionItem(TPictureCollectionItem&&) noexcept;
+  TPictureCollectionItem& operator=(TPictureCollectionItem&&) noexcept;
+
+  // PatternWidth when above 0, else the picture's width; likewise the height.
+  int Width() const;
+  int Height() const;
+  // Number of frames (1 with the game's settings).
+  int PatternCount() const;
+  // Draws frame `patternIndex` with its top-left at (x, y), leaving out the transparent
+  // colour, clipped to dest. Nothing without a drawable copy or for an unknown frame.
+  void Draw(TDirectDrawSurface& dest, int x, int y, int patternIndex) const;
+
+  // Drops the drawable copy and builds it again for this pixel format (raises
+  // EDirectDrawSurfaceError "サーフェース を作成できません" when the surface cannot be made).
+  void Restore(std::uint32_t sdlPixelFormat);
+  // Drops the drawable copy.
+  void Finalize();
+  bool HasSurface() const { return FSurface != nullptr; }
+
+ private:
+  SDL_Surface* FSurface = nullptr;
+};
+
+class TPictureCollection {
+ public:
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TPictureCollectionItem& Items(int index) { return *FItems.at(index); }
+  const TPictureCollectionItem& Items(int index) const { return *FItems.at(index); }
+  TPictureCollectionItem& operator[](int index) { return Items(index); }
+  TPictureCollectionItem& Add();
+  void Clear() { FItems.clear(); }
+  // Stored with the list and never read while the program runs.
+  std::uint8_t ColorTable[256 * 4] = {};
+
+ private:
+  std::vector<std::unique_ptr<TPictureCollectionItem>> FItems;
+};
+
+// The image list: pictures by position, their drawable copies built whenever DXDraw sets up
+// or restores its surfaces and freed when it shuts down.
+class TDXImageList : public TComponent {
+ public:
+  explicit TDXImageList(TComponent* owner);
+  ~TDXImageList() override;
+  TDXDraw* DXDraw() const { return FDXDraw; }
+  void SetDXDraw(TDXDraw* dxDraw);
+  TPictureCollection Items;
+
+ private:
+  TDXDraw* FDXDraw = nullptr;
+  int FNotify = 0;
+};

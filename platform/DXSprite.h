@@ -1,0 +1,158 @@
+#pragma once
+// The sprite layer: a tree of sprites with per-frame move, removal, hit-test and draw passes.
+#include <cstdint>
+#include <vector>
+
+#include "platform/Classes.h"
+
+class TDirectDrawSurface;
+class TDXDraw;
+class TPictureCollectionItem;
+class TSpriteEngine;
+
+struct TRect {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool operator==(const TRect&) const = default;
+};
+
+// Strict overlap: boxes that only share an edge do not overlap.
+bool OverlapRect(const TRect& a, const TRect& b);
+
+// A sprite created with a parent is owned by it and appended to its child list; it is never
+// deleted directly: Kill marks it and the engine's removal pass frees it with its children.
+class TSprite {
+ public:
+  explicit TSprite(TSprite* parent);
+  virtual ~TSprite();
+  TSprite(const TSprite&) = delete;
+  TSprite& operator=(const TSprite&) = delete;
+
+  // Hit handler, called on the testing sprite for each sprite it hits; set stop to end the test.
+  virtual void HitBy(TSprite* other, bool& stop);
+  // Paints the sprite onto the engine's surface; the base sprite paints nothing.
+  virtual void Paint();
+  // The sprite's own step in the move pass; the base sprite does nothing.
+  virtual void Advance(std::int32_t lagCount);
+  // Integer box at the truncated world position with the sprite's width and height.
+  virtual TRect BoundsRect() const;
+  // Pair test of a hit; true for every pair (no pixel-level test).
+  virtual bool TestCollision(TSprite* other);
+
+  // Move pass: Advance, then the children counted after it, each in child-list order.
+  void Move(std::int32_t lagCount);
+  // Draw pass: paints itself when visible and overlapping the surface, then the children
+  // in draw-list order (ascending Z, a newer sprite before older siblings of equal Z).
+  void Draw();
+  // Hit test of this sprite against every other in the tree; returns the number of hits.
+  std::int32_t TestHits();
+  // Marks the sprite for the removal pass (once); it keeps its place in the tree until then.
+  void Kill();
+  bool Deaded() const { return FDeaded; }
+
+  TSprite* Parent() const { return FParent; }
+  TSpriteEngine* Engine() const { return FEngine; }
+  // Children in creation order.
+  int Count() const { return FChildCount; }
+  TSprite* FirstChild() const { return FFirstChild; }
+  TSprite* NextSibling() const { return FNextSibling; }
+  // Draw list in drawing order.
+  TSprite* FirstDrawChild() const { return FFirstDraw; }
+  TSprite* NextDrawSibling() const { return FNextDraw; }
+
+  double WorldX() const;
+  double WorldY() const;
+
+  double X = 0.0;
+  double Y = 0.0;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  int Z() const { return FZ; }
+  // Changing Z moves the sprite to its place in the parent's draw list.
+  void SetZ(int z);
+  bool Moved = true;        // takes part in the move pass
+  bool Collisioned = true;  // takes part in hit tests
+  bool Visible = true;      // takes part in drawing
+
+ protected:
+  // Used by the engine, which is its own root.
+  struct RootTag {};
+  explicit TSprite(RootTag);
+
+ private:
+  friend class TSpriteEngine;
+  void LinkChild(TSprite* child);
+  void UnlinkChild(TSprite* child);
+  void LinkDraw(TSprite* child);
+  void UnlinkDraw(TSprite* child);
+  void CollectHits(TSprite* tester, const TRect& box, std::int32_t& hits, bool& stop);
+
+  TSprite* FParent = nullptr;
+  TSpriteEngine* FEngine = nullptr;
+  // Child list (creation order), intrusive so that removal is O(1).
+  TSprite* FFirstChild = nullptr;
+  TSprite* FLastChild = nullptr;
+  TSprite* FPrevSibling = nullptr;
+  TSprite* FNextSibling = nullptr;
+  int FChildCount = 0;
+  // Draw list (by Z), intrusive as well.
+  TSprite* FFirstDraw = nullptr;
+  TSprite* FLastDraw = nullptr;
+  TSprite* FPrevDraw = nullptr;
+  TSprite* FNextDraw = nullptr;
+  int FZ = 0;
+  bool FDeaded = false;
+  std::size_t FDeadIndex = 0;  // place in the engine's removal list while marked
+};
+
+// A sprite that shows frame 0 of a picture centred on its box.
+class TImageSprite : public TSprite {
+ public:
+  explicit TImageSprite(TSprite* parent) : TSprite(parent) {}
+  void Paint() override;
+  void Advance(std::int32_t lagCount) override;
+  TRect BoundsRect() const override;
+  bool TestCollision(TSprite* other) override;
+
+  TPictureCollectionItem* Image = nullptr;
+  int AnimPos = 0;
+};
+
+// The root of the tree: owns every sprite, keeps the removal list, draws onto a surface.
+class TSpriteEngine : public TSprite {
+ public:
+  TSpriteEngine();
+  ~TSpriteEngine() override;
+
+  // Removal pass: frees the marked sprites, the most recently marked first.
+  void Dead();
+  TDirectDrawSurface* Surface = nullptr;
+  TRect SurfaceRect{0, 0, 0, 0};
+  // Number of sprites marked and not yet freed.
+  int DeadCount() const;
+
+ private:
+  friend class TSprite;
+  std::vector<TSprite*> FDeadList;  // freed entries become null
+  std::size_t FDeadLive = 0;
+};
+
+// The engine component: its root sprite draws onto the back surface of DXDraw.
+class TDXSpriteEngine : public TComponent {
+ public:
+  explicit TDXSpriteEngine(TComponent* owner);
+  ~TDXSpriteEngine() override;
+  TDXDraw* DXDraw() const { return FDXDraw; }
+  void SetDXDraw(TDXDraw* dxDraw);
+  TSpriteEngine& Engine() { return *FEngine; }
+
+  // Move pass from the root with the frame's lag count.
+  void Move(std::int32_t lagCount);
+  // Removal pass.
+  void Dead();
+  // Draw pass onto DXDraw's back surface; nothing while DXDraw is not set up.
+  void Draw();
+
+ private:
+  TDXDraw* FDXDraw = nullptr;
+  std::unique_ptr<TSpriteEngine> FEngine;
+};

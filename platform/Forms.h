@@ -1,0 +1,153 @@
+#pragma once
+// The application object (title, main window, message loop with idle processing, activation,
+// the default error box), forms and the modal message box.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Classes.h"
+
+class TPlatformWindow;
+// The handle of a window, as the input devices and the drawing surface take it.
+using HWND = TPlatformWindow*;
+
+using TNotifyEvent = std::function<void(TComponent* sender)>;
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+using TCloseEvent = std::function<void(TComponent* sender, TCloseAction& action)>;
+using TIdleEvent = std::function<void(TComponent* sender, bool& done)>;
+
+enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
+enum TBorderIcon : std::uint8_t { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
+
+// Message box flags, as far as the program uses them.
+enum TMessageBoxFlags : std::uint32_t { MB_OK = 0, MB_ICONSTOP = 0x10 };
+
+// A top-level window with its settings; the platform window is made on first need.
+class TForm : public TComponent {
+ public:
+  explicit TForm(TComponent* owner);
+  ~TForm() override;
+
+  std::string Caption;
+  int ClientWidth = 480;
+  int ClientHeight = 584;
+  int Left = 0;
+  int Top = 0;
+  TBorderStyle BorderStyle = TBorderStyle::bsSizeable;
+  std::uint8_t BorderIcons = biSystemMenu | biMinimize | biMaximize;
+  TNotifyEvent OnCreate;
+  TCloseEvent OnClose;
+
+  // The window, created (hidden) on first call.
+  HWND Handle();
+  bool HandleAllocated() const { return FWindow != nullptr; }
+  // Shows the window; the first showing tells every OnFirstShow listener, once.
+  void Show();
+  bool Visible() const { return FVisible; }
+  // Runs OnClose with caHide; unless it answers caNone, hides the window, and for the main
+  // window ends the message loop. An error raised by OnClose leaves the window open.
+  void Close();
+  // Runs OnCreate (once the form and its components are complete).
+  void DoCreate();
+  // Whether this window has the keyboard focus.
+  bool Focused() const;
+
+  // Listeners told after the window's first showing (the drawing surface sets up there).
+  void AddFirstShowListener(std::function<void()> listener);
+  // Listeners for a repaint request (window exposed) and for a lost render target.
+  void AddRepaintListener(std::function<void()> listener);
+  void AddRestoreListener(std::function<void()> listener);
+
+ private:
+  friend class TApplication;
+  void HandleWindowEvent(const void* sdlEvent);
+  std::unique_ptr<TPlatformWindow> FWindow;
+  bool FVisible = false;
+  bool FShownOnce = false;
+  std::vector<std::function<void()>> FFirstShow;
+  std::vector<std::function<void()>> FRepaint;
+  std::vector<std::function<void()>> FRestore;
+};
+
+// What a message box was asked to show; handed to the test seam.
+struct TMessageBoxRequest {
+  std::string Text;
+  std::string Caption;
+  std::uint32_t Flags = MB_OK;
+};
+
+class TApplication : public TComponent {
+ public:
+  TApplication();
+  ~TApplication() override;
+
+  std::string Title;
+  TForm* MainForm() const { return FMainForm; }
+
+  // Starts the platform (video, fonts). Raises Exception when the display cannot be used.
+  void Initialize();
+  // Creates a form owned by the application; the first one becomes the main window.
+  template <class T>
+  void CreateForm(T*& reference) {
+    reference = new T(this);
+    if (FMainForm == nullptr) FMainForm = reference;
+    reference->DoCreate();
+  }
+  // Makes the form the main window without creating it.
+  void SetMainForm(TForm* form) { FMainForm = form; }
+
+  // Shows the main window and dispatches messages until Terminate.
+  void Run();
+  void Terminate() { FTerminated = true; }
+  bool Terminated() const { return FTerminated; }
+
+  // One turn of the loop: dispatches a pending message, or runs idle processing when the
+  // queue is empty; blocks for the next message when the idle handler is done.
+  void HandleMessage();
+  // Dispatches every pending message without idling.
+  void ProcessMessages();
+  // Idle processing once: calls OnIdle while active; errors go to HandleException.
+  // Returns the handler's done flag (true when there is no handler).
+  bool Idle();
+
+  // The idle handler (the frame timer attaches itself here).
+  TIdleEvent OnIdle;
+  bool Active() const { return FActive; }
+  // Called when another program becomes active / ours again.
+  void AddActivationListener(std::function<void(bool active)> listener);
+  // Set by the platform when the program is asked to end (SIGTERM, SIGINT, session end);
+  // the default ends the message loop.
+  std::function<void()> OnQuitRequest;
+
+  // The default error box: the text with a full stop added when its last byte sorts after
+  // '.', caption Title, a stop icon, one OK button.
+  void HandleException(const std::exception& error);
+  void ShowException(const std::exception& error);
+  // A modal box with one OK button, centred on the screen; returns when it is closed. Its
+  // nested loop keeps running idle processing; the main window has no input focus meanwhile.
+  int MessageBox(const std::string& text, const std::string& caption, std::uint32_t flags);
+  bool ModalOpen() const { return FModalDepth > 0; }
+
+  // Test seam: when set, a box is handed here instead of opening a window; the handler
+  // returns when the box would be closed (it may run Idle() to imitate the nested loop).
+  std::function<void(const TMessageBoxRequest&)> MessageBoxHook;
+
+  // Used by the platform: activation changes and window events.
+  void SetActive(bool active);
+  void DispatchEvent(const void* sdlEvent);
+
+ private:
+  TForm* FMainForm = nullptr;
+  bool FTerminated = false;
+  bool FActive = true;
+  bool FPlatformStarted = false;
+  int FModalDepth = 0;
+  std::vector<std::function<void(bool)>> FActivation;
+};
+
+extern TApplication* Application;
+
+// The message box of the platform, captioned with the application title: ShowMessage(text).
+void ShowMessage(const std::string& text);
