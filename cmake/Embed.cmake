@@ -1,5 +1,6 @@
 # Writes OUTPUT: a C++ source holding every file of INPUTS as a byte array,
 # looked up by file name through FindResource (platform/Resources.h).
+string(REPLACE "|" ";" INPUTS "${INPUTS}")
 set(body "// Generated at build time from the files in assets/ and game/. Do not edit.\n#include \"platform/Resources.h\"\n#include <cstdint>\n#include <string_view>\n\nnamespace {\n")
 set(table "")
 set(index 0)

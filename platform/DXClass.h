@@ -31,6 +31,6 @@ class TDXTimer : public TComponent {
   void OnActivation(bool active);
   bool FEnabled = true;
   bool FAttached = false;
-  bool FListening = false;
+  int FListener = 0;
   std::uint32_t FOldTime = 0;
 };

@@ -29,7 +29,7 @@ class TDirectDrawSurface;
 // in the default sans-serif face. One canvas per surface, made on first use and reused.
 class TDirectDrawSurfaceCanvas {
  public:
-  explicit TDirectDrawSurfaceCanvas(TDirectDrawSurface& surface) : FSurface(surface) {}
+  explicit TDirectDrawSurfaceCanvas(TDirectDrawSurface& surface);
   ~TDirectDrawSurfaceCanvas();
   struct TCanvasFont {
     int Size = 8;  // points, converted with the screen's pixels per inch
@@ -104,7 +104,7 @@ class TDXDraw : public TComponent {
   // Presents the back surface again without a tick and without waiting (window repaint).
   void Repaint();
   // Rebuilds what a render-target or device reset lost and announces dxntRestore.
-  void Restore();
+  void Restore(bool deviceLost = false);
 
   TCursor Cursor() const { return FCursor; }
   // -1 hides the mouse pointer over the playfield, 0 shows the default pointer.

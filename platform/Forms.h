@@ -58,7 +58,7 @@ class TForm : public TComponent {
   void AddFirstShowListener(std::function<void()> listener);
   // Listeners for a repaint request (window exposed) and for a lost render target.
   void AddRepaintListener(std::function<void()> listener);
-  void AddRestoreListener(std::function<void()> listener);
+  void AddRestoreListener(std::function<void(bool deviceLost)> listener);
 
  private:
   friend class TApplication;
@@ -68,7 +68,7 @@ class TForm : public TComponent {
   bool FShownOnce = false;
   std::vector<std::function<void()>> FFirstShow;
   std::vector<std::function<void()>> FRepaint;
-  std::vector<std::function<void()>> FRestore;
+  std::vector<std::function<void(bool)>> FRestore;
 };
 
 // What a message box was asked to show; handed to the test seam.
@@ -116,10 +116,14 @@ class TApplication : public TComponent {
   TIdleEvent OnIdle;
   bool Active() const { return FActive; }
   // Called when another program becomes active / ours again.
-  void AddActivationListener(std::function<void(bool active)> listener);
+  // Returns a handle for RemoveActivationListener.
+  int AddActivationListener(std::function<void(bool active)> listener);
+  void RemoveActivationListener(int handle);
   // Set by the platform when the program is asked to end (SIGTERM, SIGINT, session end);
   // the default ends the message loop.
   std::function<void()> OnQuitRequest;
+  // Every platform event is shown to these first (the input devices read motion this way).
+  void AddEventListener(std::function<void(const void* sdlEvent)> listener);
 
   // The default error box: the text with a full stop added when its last byte sorts after
   // '.', caption Title, a stop icon, one OK button.
@@ -144,7 +148,9 @@ class TApplication : public TComponent {
   bool FActive = true;
   bool FPlatformStarted = false;
   int FModalDepth = 0;
-  std::vector<std::function<void(bool)>> FActivation;
+  std::vector<std::pair<int, std::function<void(bool)>>> FActivation;
+  int FNextListener = 1;
+  std::vector<std::function<void(const void*)>> FEventListeners;
 };
 
 extern TApplication* Application;

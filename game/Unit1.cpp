@@ -1,0 +1,115 @@
+#include "game/Unit1.h"
+
+#include <string>
+
+#include "input/Quorex.h"
+#include "platform/Resources.h"
+
+TForm1* Form1 = nullptr;
+TEnemy* EnemySprite = nullptr;
+TPlayer* PlayerSprite = nullptr;
+bool Playing = false;
+std::uint8_t Level = 0;
+std::uint8_t HighScore = 0;
+
+namespace {
+// Ticks run inside the result boxes of EndGame while the outer tick is still in its move
+// pass; only the outermost tick may start a game.
+int gTickDepth = 0;
+}  // namespace
+
+TForm1::TForm1(TComponent* owner) : TForm(owner) {
+  Name = "Form1";
+  Caption = "Zelvrand";
+  ClientWidth = 480;
+  ClientHeight = 584;
+  BorderStyle = TBorderStyle::bsSingle;
+  BorderIcons = biSystemMenu;
+  Left = 249;
+  Top = 80;
+
+  DXDraw = new TDXDraw(this);
+  DXDraw->Name = "DXDraw";
+  DXSpriteEngine = new TDXSpriteEngine(this);
+  DXSpriteEngine->Name = "DXSpriteEngine";
+  DXSpriteEngine->SetDXDraw(DXDraw);
+  DXTimer = new TDXTimer(this);
+  DXTimer->Name = "DXTimer";
+  DXTimer->ActiveOnly = true;
+  DXTimer->Interval = 0;
+  DXTimer->OnTimer = [this](TComponent* sender, std::int32_t lag) { DXTimerTimer(sender, lag); };
+  DXImageList = new TDXImageList(this);
+  DXImageList->Name = "DXImageList";
+  DXImageList->SetDXDraw(DXDraw);
+  struct Picture {
+    const char* Name;
+    const char* File;
+    TRGB Transparent;
+  };
+  for (const Picture& p : {Picture{"Enemy", "Enemy.bmp", {255, 255, 255}},
+                           Picture{"Player", "Player.bmp", {0, 0, 0}},
+                           Picture{"Bullet", "Bullet.bmp", {0, 0, 0}},
+                           Picture{"BulletEx", "BulletEx.bmp", {0, 0, 0}}}) {
+    TPictureCollectionItem& item = DXImageList->Items.Add();
+    item.Name = p.Name;
+    item.Picture.LoadFromBytes(FindResource(p.File));
+    item.Transparent = true;
+    item.TransparentColor = p.Transparent;
+  }
+  QUOREX = new TQUOREX(this);
+  QUOREX->Name = "QUOREX";
+  OnCreate = [this](TComponent* sender) { FormCreate(sender); };
+  OnClose = [this](TComponent* sender, TCloseAction& action) { FormClose(sender, action); };
+  for (int i = 0; i < ComponentCount(); ++i) Components(i)->Loaded();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate(TComponent*) { Randomize(); }
+
+void TForm1::FormClose(TComponent*, TCloseAction&) {}
+
+void TForm1::DXTimerTimer(TComponent*, std::int32_t lagCount) {
+  ++gTickDepth;
+  struct Leave {
+    ~Leave() { --gTickDepth; }
+  } leave;
+  TDirectDrawSurface* surface = DXDraw->Surface();
+  if (surface != nullptr) surface->Fill(0);
+  QUOREX->Poll({2, 0});
+  if (Playing) {
+    DXSpriteEngine->Move(lagCount);
+    DXSpriteEngine->Dead();
+    DXSpriteEngine->Draw();
+  } else {
+    Playing = QUOREX->ButtonDown(0) && gTickDepth == 1;
+    if (Playing) StartGame();
+    // The tick that starts a game still shows the title; the sprites come with the next one.
+    if (surface != nullptr) {
+      TDirectDrawSurfaceCanvas& canvas = surface->Canvas();
+      canvas.Font.Size = 30;
+      canvas.TextOut(200, 300, "Zelvrand");
+      canvas.Release();
+    }
+  }
+  DXDraw->Flip();
+}
+
+void TForm1::StartGame() {
+  DXDraw->SetCursor(TCursor::crNone);
+  Level = 0;
+  EnemySprite = new TEnemy(&DXSpriteEngine->Engine());
+  PlayerSprite = new TPlayer(&DXSpriteEngine->Engine());
+  EnemySprite->NextLevel();
+}
+
+void TForm1::EndGame() {
+  DXDraw->SetCursor(TCursor::crDefault);
+  Playing = false;
+  ShowMessage("Result:" + std::to_string(Level));
+  ShowMessage("HighScore:" + std::to_string(HighScore));
+  if (HighScore < Level) {
+    ShowMessage("New Record!");
+    HighScore = Level;
+  }
+}

@@ -1,0 +1,261 @@
+#include "platform/Forms.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/sdl/Dialog.h"
+#include "platform/sdl/Window.h"
+
+TApplication* Application = nullptr;
+
+// --- forms ---------------------------------------------------------------------------------
+
+TForm::TForm(TComponent* owner) : TComponent(owner) {}
+
+TForm::~TForm() {
+  // Components go before the window they draw into.
+  while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
+  if (Application != nullptr && Application->MainForm() == this) Application->SetMainForm(nullptr);
+}
+
+HWND TForm::Handle() {
+  if (!FWindow) {
+    FWindow = std::make_unique<TPlatformWindow>(Caption, Left, Top, ClientWidth, ClientHeight,
+                                                BorderStyle == TBorderStyle::bsSizeable);
+    FWindow->Form = this;
+    FWindow->SetProgramIcon();
+  }
+  return FWindow.get();
+}
+
+void TForm::Show() {
+  Handle()->Show();
+  FVisible = true;
+  if (!FShownOnce) {
+    FShownOnce = true;
+    // Copy first: a listener may add listeners.
+    const auto listeners = FFirstShow;
+    for (const auto& l : listeners) l();
+  }
+}
+
+void TForm::Close() {
+  TCloseAction action = TCloseAction::caHide;
+  if (OnClose) OnClose(this, action);
+  if (action == TCloseAction::caNone) return;
+  if (Application != nullptr && Application->MainForm() == this) {
+    Application->Terminate();
+  } else if (FWindow) {
+    FWindow->Hide();
+    FVisible = false;
+  }
+}
+
+void TForm::DoCreate() {
+  if (OnCreate) OnCreate(this);
+}
+
+bool TForm::Focused() const { return FWindow && FWindow->HasFocus(); }
+
+void TForm::AddFirstShowListener(std::function<void()> listener) {
+  FFirstShow.push_back(std::move(listener));
+}
+void TForm::AddRepaintListener(std::function<void()> listener) {
+  FRepaint.push_back(std::move(listener));
+}
+void TForm::AddRestoreListener(std::function<void(bool)> listener) {
+  FRestore.push_back(std::move(listener));
+}
+
+void TForm::HandleWindowEvent(const void* sdlEvent) {
+  const auto& e = *static_cast<const SDL_Event*>(sdlEvent);
+  if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) {
+    for (const auto& l : FRestore) l(e.type == SDL_RENDER_DEVICE_RESET);
+    return;
+  }
+  if (e.type != SDL_WINDOWEVENT) return;
+  switch (e.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      // A window behind a modal box is disabled: it cannot be closed meanwhile.
+      if (Application == nullptr || !Application->ModalOpen()) Close();
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      for (const auto& l : FRepaint) l();
+      break;
+    default: break;
+  }
+}
+
+// --- application ---------------------------------------------------------------------------
+
+TApplication::TApplication() : TComponent(nullptr) {
+  if (Application == nullptr) Application = this;
+}
+
+TApplication::~TApplication() {
+  // Forms (and so their components) are destroyed while the platform still runs.
+  while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() {
+  EnsureVideo();
+  FPlatformStarted = true;
+}
+
+void TApplication::Run() {
+  if (FMainForm == nullptr) return;
+  FMainForm->Show();
+  while (!FTerminated) HandleMessage();
+}
+
+namespace {
+// Focus moves between our own windows in two steps (one loses it, the next gains it); only
+// when the queue is drained and no window of ours has it did another program take over.
+bool gCheckFocus = false;
+
+void CheckActivation(TApplication& app) {
+  if (!gCheckFocus) return;
+  gCheckFocus = false;
+  if (SDL_GetKeyboardFocus() == nullptr) app.SetActive(false);
+}
+}  // namespace
+
+void TApplication::HandleMessage() {
+  SDL_Event e;
+  if (SDL_PollEvent(&e)) {
+    DispatchEvent(&e);
+    return;
+  }
+  CheckActivation(*this);
+  if (Idle() && !FTerminated && SDL_WaitEvent(&e)) DispatchEvent(&e);
+}
+
+void TApplication::ProcessMessages() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) DispatchEvent(&e);
+  CheckActivation(*this);
+}
+
+bool TApplication::Idle() {
+  bool done = true;
+  if (OnIdle) {
+    done = false;
+    try {
+      OnIdle(this, done);
+    } catch (const std::exception& error) {
+      HandleException(error);
+    }
+  }
+  return done;
+}
+
+int TApplication::AddActivationListener(std::function<void(bool)> listener) {
+  FActivation.emplace_back(FNextListener, std::move(listener));
+  return FNextListener++;
+}
+
+void TApplication::RemoveActivationListener(int handle) {
+  std::erase_if(FActivation, [handle](const auto& l) { return l.first == handle; });
+}
+
+void TApplication::AddEventListener(std::function<void(const void*)> listener) {
+  FEventListeners.push_back(std::move(listener));
+}
+
+void TApplication::SetActive(bool active) {
+  if (FActive == active) return;
+  FActive = active;
+  const auto listeners = FActivation;
+  for (const auto& l : listeners) l.second(active);
+}
+
+void TApplication::DispatchEvent(const void* sdlEvent) {
+  const auto& e = *static_cast<const SDL_Event*>(sdlEvent);
+  try {
+    for (const auto& l : FEventListeners) l(sdlEvent);
+    switch (e.type) {
+      case SDL_QUIT:
+        if (OnQuitRequest)
+          OnQuitRequest();
+        else
+          Terminate();
+        return;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        if (FMainForm != nullptr) FMainForm->HandleWindowEvent(sdlEvent);
+        return;
+      case SDL_WINDOWEVENT: {
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) SetActive(true);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) gCheckFocus = true;
+        TPlatformWindow* w = FindPlatformWindow(e.window.windowID);
+        if (w != nullptr && w->Form != nullptr) w->Form->HandleWindowEvent(sdlEvent);
+        return;
+      }
+      default: return;
+    }
+  } catch (const std::exception& error) {
+    HandleException(error);
+  }
+}
+
+void TApplication::HandleException(const std::exception& error) { ShowException(error); }
+
+void TApplication::ShowException(const std::exception& error) {
+  std::string text = error.what();
+  // The box ends a sentence that does not end in punctuation of its own with a full stop.
+  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+  MessageBox(text, Title, MB_ICONSTOP);
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption,
+                             std::uint32_t flags) {
+  ++FModalDepth;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{FModalDepth};
+  if (MessageBoxHook) {
+    MessageBoxHook(TMessageBoxRequest{text, caption, flags});
+    return 1;
+  }
+  TPlatformWindow* owner = FMainForm != nullptr && FMainForm->HandleAllocated()
+                               ? FMainForm->Handle()
+                               : nullptr;
+  TMessageDialog dialog(text, caption, (flags & MB_ICONSTOP) != 0, owner);
+  dialog.Open();
+  while (!dialog.Closed()) {
+    SDL_Event e;
+    if (SDL_PollEvent(&e)) {
+      if (dialog.Owns(e)) {
+        dialog.HandleEvent(e);
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+          SetActive(true);
+        continue;
+      }
+      if (e.type == SDL_QUIT && !OnQuitRequest) {
+        Terminate();
+        dialog.Close();
+        continue;
+      }
+      DispatchEvent(&e);
+      continue;
+    }
+    CheckActivation(*this);
+    // The nested loop idles like the outer one: ticks go on behind the box.
+    if (Idle() && !dialog.Closed() && SDL_WaitEvent(&e)) {
+      if (dialog.Owns(e))
+        dialog.HandleEvent(e);
+      else
+        DispatchEvent(&e);
+    }
+  }
+  // Closing a modal box gives the focus back to the window it belonged to.
+  if (owner != nullptr && owner->Form != nullptr && owner->Form->Visible()) owner->Activate();
+  return 1;
+}
+
+void ShowMessage(const std::string& text) {
+  if (Application != nullptr) Application->MessageBox(text, Application->Title, MB_OK);
+}

@@ -1,0 +1,71 @@
+#include "platform/sdl/Fonts.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include "platform/System.h"
+
+std::string FindFontFile(const std::string& pattern, char32_t mustCover) {
+  if (!FcInit()) return {};
+  std::string result;
+  FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
+  if (pat == nullptr) return {};
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult res = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pat, &res);
+  if (match != nullptr) {
+    FcChar8* file = nullptr;
+    FcCharSet* chars = nullptr;
+    const bool covers = mustCover == 0 ||
+                        (FcPatternGetCharSet(match, FC_CHARSET, 0, &chars) == FcResultMatch &&
+                         FcCharSetHasChar(chars, mustCover));
+    if (covers && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+      result = reinterpret_cast<const char*>(file);
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pat);
+  return result;
+}
+
+float ScreenDpi() {
+  float ddpi = 0, hdpi = 0, vdpi = 0;
+  if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDisplayDPI(0, &ddpi, &hdpi, &vdpi) == 0 && vdpi > 0)
+    return vdpi;
+  return 96.0f;
+}
+
+void EnsureTtf() {
+  if (TTF_WasInit() == 0 && TTF_Init() != 0)
+    throw Exception(std::string("Cannot start the font renderer: ") + TTF_GetError());
+}
+
+TFont::TFont(const std::string& file, int points, float dpi) {
+  EnsureTtf();
+  const unsigned d = static_cast<unsigned>(dpi + 0.5f);
+  FFont = file.empty() ? nullptr : TTF_OpenFontDPI(file.c_str(), points, d, d);
+  if (FFont == nullptr) throw Exception("Cannot open the font \"" + file + "\"");
+}
+
+TFont::~TFont() { TTF_CloseFont(FFont); }
+
+SDL_Surface* TFont::RenderShaded(const std::string& text) const {
+  const SDL_Color black{0, 0, 0, 255};
+  const SDL_Color white{255, 255, 255, 255};
+  return TTF_RenderUTF8_Shaded(FFont, text.c_str(), black, white);
+}
+
+SDL_Surface* TFont::RenderBlended(const std::string& text, unsigned rgb) const {
+  const SDL_Color c{static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                    static_cast<Uint8>(rgb), 255};
+  return TTF_RenderUTF8_Blended(FFont, text.c_str(), c);
+}
+
+int TFont::Height() const { return TTF_FontHeight(FFont); }
+
+int TFont::TextWidth(const std::string& text) const {
+  int w = 0, h = 0;
+  TTF_SizeUTF8(FFont, text.c_str(), &w, &h);
+  return w;
+}

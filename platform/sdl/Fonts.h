@@ -1,0 +1,37 @@
+#pragma once
+// Faces found through fontconfig, opened with SDL_ttf.
+#include <memory>
+#include <string>
+
+struct _TTF_Font;
+struct SDL_Surface;
+
+// The file of the face fontconfig matches for `pattern` ("sans-serif", "sans-serif:lang=ja").
+// With mustCover set, a match whose character set lacks that character is refused and the
+// empty string returned (fontconfig falls back to faces that cannot show the text).
+std::string FindFontFile(const std::string& pattern, char32_t mustCover = 0);
+
+// The screen's pixels per inch (96 when the display does not say).
+float ScreenDpi();
+
+// An opened face at a size in points and the screen's resolution.
+class TFont {
+ public:
+  // Raises Exception when the face cannot be opened.
+  TFont(const std::string& file, int points, float dpi);
+  ~TFont();
+  TFont(const TFont&) = delete;
+  TFont& operator=(const TFont&) = delete;
+  // Renders UTF-8 text, black on an opaque white cell as tall as the face's line.
+  SDL_Surface* RenderShaded(const std::string& text) const;
+  // Renders UTF-8 text in a colour on a transparent background.
+  SDL_Surface* RenderBlended(const std::string& text, unsigned rgb) const;
+  int Height() const;
+  int TextWidth(const std::string& text) const;
+
+ private:
+  _TTF_Font* FFont;
+};
+
+// Starts SDL_ttf once; raises Exception when it cannot.
+void EnsureTtf();

@@ -1,0 +1,167 @@
+#include "platform/sdl/Video.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/System.h"
+#include "platform/sdl/Window.h"
+
+namespace {
+bool gPacingEnabled = true;
+
+// How many presents decide whether a renderer that claims vsync really waits.
+constexpr int kProbeFrames = 30;
+
+// A GL renderer string that names a software rasteriser: no GPU behind it.
+bool IsSoftwareGl(const char* name) {
+  if (name == nullptr) return true;
+  for (const char* s : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SwiftShader"})
+    if (std::strstr(name, s) != nullptr) return true;
+  return false;
+}
+
+std::int64_t DisplayPeriodNs(SDL_Window* window) {
+  SDL_DisplayMode mode{};
+  int hz = 0;
+  if (SDL_GetWindowDisplayMode(window, &mode) == 0) hz = mode.refresh_rate;
+  if (hz <= 0 && SDL_GetCurrentDisplayMode(0, &mode) == 0) hz = mode.refresh_rate;
+  if (hz <= 0) hz = 60;
+  return 1000000000LL / hz;
+}
+}  // namespace
+
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void SetFramePacing(bool enabled) { gPacingEnabled = enabled; }
+bool FramePacingEnabled() { return gPacingEnabled; }
+
+void TFramePacer::Wait() {
+  const std::int64_t now = NowNs();
+  if (!FStarted) {
+    FStarted = true;
+    FBase = now;
+    FCount = 0;
+    return;
+  }
+  const std::int64_t deadline = FBase + (FCount + 1) * FPeriod;
+  if (now >= deadline) {
+    // Late: present at once and count from here; a slow frame is never made up for.
+    FBase = now;
+    FCount = 0;
+    return;
+  }
+  // Sleeping is coarse; the last stretch is waited out on the clock.
+  constexpr std::int64_t kSpin = 300000;
+  if (deadline - now > kSpin)
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+        std::chrono::nanoseconds(deadline - kSpin)));
+  while (NowNs() < deadline) {
+  }
+  ++FCount;
+}
+
+TVideoOutput::TVideoOutput(TPlatformWindow& window, int width, int height)
+    : FWindow(window), FWidth(width), FHeight(height) {
+  FPacer = TFramePacer(DisplayPeriodNs(window.Sdl()));
+  if (!CreateRenderer() || !CreateTexture()) {
+    const std::string why = SDL_GetError();
+    DestroyAll();
+    throw Exception("Cannot set up drawing: " + why);
+  }
+}
+
+TVideoOutput::~TVideoOutput() { DestroyAll(); }
+
+void TVideoOutput::DestroyAll() {
+  if (FTexture != nullptr) SDL_DestroyTexture(FTexture);
+  if (FRenderer != nullptr) SDL_DestroyRenderer(FRenderer);
+  FTexture = nullptr;
+  FRenderer = nullptr;
+}
+
+bool TVideoOutput::CreateRenderer() {
+  SDL_Window* w = FWindow.Sdl();
+  FFormat = SDL_GetWindowPixelFormat(w);
+  if (FFormat == SDL_PIXELFORMAT_UNKNOWN) FFormat = SDL_PIXELFORMAT_RGB888;
+  FTrustVsync = false;
+  // A real GPU gets the accelerated renderer and its own vertical-blank wait. A GL renderer
+  // running on a software rasteriser costs several milliseconds a frame and spins in its
+  // present, so such machines use the software renderer with our own pacing instead.
+  FRenderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (FRenderer != nullptr) {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(FRenderer, &info);
+    bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (!software && std::strncmp(info.name, "opengl", 6) == 0) {
+      using GetStringFn = const unsigned char* (*)(unsigned);
+      auto getString = reinterpret_cast<GetStringFn>(SDL_GL_GetProcAddress("glGetString"));
+      const unsigned kGlRenderer = 0x1F01;
+      software = getString == nullptr ||
+                 IsSoftwareGl(reinterpret_cast<const char*>(getString(kGlRenderer)));
+    }
+    if (software) {
+      SDL_DestroyRenderer(FRenderer);
+      FRenderer = nullptr;
+    } else {
+      FTrustVsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    }
+  }
+  if (FRenderer == nullptr) FRenderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+  if (FRenderer == nullptr) return false;
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(FRenderer, &info);
+  FRendererName = info.name;
+  // Until presents are seen to wait, pace them ourselves; a claimed vsync is checked below.
+  FPacing = !FTrustVsync;
+  FProbeFrames = 0;
+  FProbeSum = 0;
+  return true;
+}
+
+bool TVideoOutput::CreateTexture() {
+  if (FTexture != nullptr) SDL_DestroyTexture(FTexture);
+  FTexture = SDL_CreateTexture(FRenderer, FFormat, SDL_TEXTUREACCESS_STREAMING, FWidth, FHeight);
+  return FTexture != nullptr;
+}
+
+bool TVideoOutput::Restore(bool deviceLost) {
+  if (deviceLost || FRenderer == nullptr) {
+    DestroyAll();
+    if (!CreateRenderer()) return false;
+  }
+  return CreateTexture();
+}
+
+bool TVideoOutput::Present(SDL_Surface* surface, bool wait) {
+  if (FTexture == nullptr && !Restore(false)) return false;
+  if (SDL_UpdateTexture(FTexture, nullptr, surface->pixels, surface->pitch) != 0) return false;
+  SDL_RenderCopy(FRenderer, FTexture, nullptr, nullptr);
+  const bool paced = wait && FPacing && gPacingEnabled;
+  if (paced) FPacer.Wait();
+  SDL_RenderPresent(FRenderer);
+  if (!wait) return true;
+  const std::int64_t now = NowNs();
+  if (FLastPresent != 0) {
+    const std::int64_t interval = now - FLastPresent;
+    if (FRecord) FIntervals.push_back(interval);
+    // A renderer that claims vsync but returns much faster than the refresh does not wait:
+    // pace it ourselves from now on.
+    if (!FPacing && FProbeFrames < kProbeFrames) {
+      FProbeSum += interval;
+      if (++FProbeFrames == kProbeFrames &&
+          FProbeSum / kProbeFrames < FPacer.Period() * 3 / 4) {
+        FPacing = true;
+        FPacer.Reset();
+      }
+    }
+  }
+  FLastPresent = now;
+  return true;
+}
