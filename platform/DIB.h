@@ -26,9 +26,9 @@ class TDIB {
   int BitCount() const { return FBitCount; }
   // Palette entries as stored (blue, green, red, 0 each).
   const std::vector<std::uint32_t>& Palette() const { return FPalette; }
-  // Palette index of pixel (x, y), (0, 0) the top-left pixel.
+  // Palette index of pixel (x, y), (0, 0) the top-left pixel; 0 outside the picture.
   std::uint8_t PixelIndex(int x, int y) const;
-  // Colour of pixel (x, y).
+  // Colour of pixel (x, y); black outside the picture.
   std::uint8_t Red(int x, int y) const;
   std::uint8_t Green(int x, int y) const;
   std::uint8_t Blue(int x, int y) const;
@@ -37,6 +37,7 @@ class TDIB {
   const std::vector<std::uint8_t>& Bits() const { return FBits; }
 
  private:
+  std::uint32_t Color(int x, int y) const;
   int FWidth = 0;
   int FHeight = 0;
   int FBitCount = 0;

@@ -38,14 +38,17 @@ class TSprite {
   // Pair test of a hit; true for every pair (no pixel-level test).
   virtual bool TestCollision(TSprite* other);
 
-  // Move pass: Advance, then the children counted after it, each in child-list order.
+  // Move pass: Advance, then the children counted after it, each in child-list order;
+  // nothing at all (children included) while Moved is off.
   void Move(std::int32_t lagCount);
   // Draw pass: paints itself when visible and overlapping the surface, then the children
-  // in draw-list order (ascending Z, a newer sprite before older siblings of equal Z).
+  // in draw-list order (ascending Z, a newer sprite before older siblings of equal Z), also
+  // when the sprite itself was not painted.
   void Draw();
   // Hit test of this sprite against every other in the tree; returns the number of hits.
   std::int32_t TestHits();
   // Marks the sprite for the removal pass (once); it keeps its place in the tree until then.
+  // The root cannot be killed.
   void Kill();
   bool Deaded() const { return FDeaded; }
 
@@ -132,6 +135,8 @@ class TSpriteEngine : public TSprite {
 
  private:
   friend class TSprite;
+  // Frees the sprite's children, the last first and each with its own, then the sprite.
+  static void FreeTree(TSprite* sprite);
   std::vector<TSprite*> FDeadList;  // freed entries become null
   std::size_t FDeadLive = 0;
 };

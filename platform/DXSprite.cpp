@@ -1,0 +1,273 @@
+#include "platform/DXSprite.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/DXDraws.h"
+
+namespace {
+
+// Toward zero, as the box needs; a position far off the field saturates instead of
+// overflowing the integer.
+std::int64_t TruncToInt(double v) {
+  if (std::isnan(v)) return 0;
+  constexpr double lo = std::numeric_limits<std::int32_t>::min();
+  constexpr double hi = std::numeric_limits<std::int32_t>::max();
+  if (v <= lo) return std::numeric_limits<std::int32_t>::min();
+  if (v >= hi) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int64_t>(v);
+}
+
+int Saturate(std::int64_t v) {
+  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
+bool OverlapRect(const TRect& a, const TRect& b) {
+  return a.Left < b.Right && a.Right > b.Left && a.Top < b.Bottom && a.Bottom > b.Top;
+}
+
+TSprite::TSprite(TSprite* parent) : FParent(parent) {
+  if (parent == nullptr) return;
+  FEngine = parent->FEngine;
+  parent->LinkChild(this);
+  parent->LinkDraw(this);
+}
+
+TSprite::TSprite(RootTag) {}
+
+TSprite::~TSprite() {
+  // The engine frees children before their parent; this covers a sprite deleted on its own.
+  while (FLastChild != nullptr) delete FLastChild;
+  if (FParent != nullptr) {
+    FParent->UnlinkDraw(this);
+    FParent->UnlinkChild(this);
+  }
+  if (FDeaded && FEngine != nullptr && FEngine != this) {
+    std::vector<TSprite*>& list = FEngine->FDeadList;
+    if (FDeadIndex < list.size() && list[FDeadIndex] == this) {
+      list[FDeadIndex] = nullptr;
+      --FEngine->FDeadLive;
+    }
+  }
+}
+
+void TSprite::HitBy(TSprite*, bool&) {}
+
+void TSprite::Paint() {}
+
+void TSprite::Advance(std::int32_t) {}
+
+TRect TSprite::BoundsRect() const {
+  const std::int64_t left = TruncToInt(WorldX());
+  const std::int64_t top = TruncToInt(WorldY());
+  return TRect{Saturate(left), Saturate(top), Saturate(left + Width), Saturate(top + Height)};
+}
+
+bool TSprite::TestCollision(TSprite*) {
+  return true;
+}
+
+void TSprite::Move(std::int32_t lagCount) {
+  if (!Moved) return;
+  Advance(lagCount);
+  // Counted after the step: children made during it take their first step now, while those
+  // made during a child's step wait for the next pass. Nothing is freed during the pass, so
+  // following the links is safe.
+  const int count = FChildCount;
+  TSprite* child = FFirstChild;
+  for (int i = 0; i < count && child != nullptr; ++i) {
+    child->Move(lagCount);
+    child = child->FNextSibling;
+  }
+}
+
+void TSprite::Draw() {
+  if (Visible && FEngine != nullptr && OverlapRect(FEngine->SurfaceRect, BoundsRect())) Paint();
+  for (TSprite* child = FFirstDraw; child != nullptr; child = child->FNextDraw) child->Draw();
+}
+
+std::int32_t TSprite::TestHits() {
+  if (FDeaded || !Collisioned || FEngine == nullptr) return 0;
+  std::int32_t hits = 0;
+  bool stop = false;
+  const TRect box = BoundsRect();
+  for (TSprite* s = FEngine->FFirstChild; s != nullptr && !stop; s = s->FNextSibling)
+    s->CollectHits(this, box, hits, stop);
+  return hits;
+}
+
+void TSprite::CollectHits(TSprite* tester, const TRect& box, std::int32_t& hits, bool& stop) {
+  if (!Collisioned) return;
+  if (this != tester && OverlapRect(box, BoundsRect()) && tester->TestCollision(this) &&
+      TestCollision(tester)) {
+    ++hits;
+    tester->HitBy(this, stop);
+    if (tester->FDeaded || !tester->Collisioned) stop = true;
+    if (stop) return;
+  }
+  for (TSprite* child = FFirstChild; child != nullptr && !stop; child = child->FNextSibling)
+    child->CollectHits(tester, box, hits, stop);
+}
+
+void TSprite::Kill() {
+  // The root is never freed by its own removal pass.
+  if (FDeaded || FEngine == nullptr || FEngine == this) return;
+  FDeaded = true;
+  FDeadIndex = FEngine->FDeadList.size();
+  FEngine->FDeadList.push_back(this);
+  ++FEngine->FDeadLive;
+}
+
+double TSprite::WorldX() const {
+  return FParent != nullptr ? FParent->WorldX() + X : X;
+}
+
+double TSprite::WorldY() const {
+  return FParent != nullptr ? FParent->WorldY() + Y : Y;
+}
+
+void TSprite::SetZ(int z) {
+  if (z == FZ) return;
+  FZ = z;
+  if (FParent == nullptr) return;
+  FParent->UnlinkDraw(this);
+  FParent->LinkDraw(this);
+}
+
+void TSprite::LinkChild(TSprite* child) {
+  child->FPrevSibling = FLastChild;
+  child->FNextSibling = nullptr;
+  if (FLastChild != nullptr)
+    FLastChild->FNextSibling = child;
+  else
+    FFirstChild = child;
+  FLastChild = child;
+  ++FChildCount;
+}
+
+void TSprite::UnlinkChild(TSprite* child) {
+  if (child->FPrevSibling != nullptr)
+    child->FPrevSibling->FNextSibling = child->FNextSibling;
+  else
+    FFirstChild = child->FNextSibling;
+  if (child->FNextSibling != nullptr)
+    child->FNextSibling->FPrevSibling = child->FPrevSibling;
+  else
+    FLastChild = child->FPrevSibling;
+  child->FPrevSibling = child->FNextSibling = nullptr;
+  --FChildCount;
+}
+
+void TSprite::LinkDraw(TSprite* child) {
+  // Before the first sibling of equal or greater depth: with every sprite at depth 0 a new one
+  // goes to the front at once, however many bullets there are.
+  TSprite* at = FFirstDraw;
+  while (at != nullptr && at->FZ < child->FZ) at = at->FNextDraw;
+  child->FNextDraw = at;
+  child->FPrevDraw = at != nullptr ? at->FPrevDraw : FLastDraw;
+  if (child->FPrevDraw != nullptr)
+    child->FPrevDraw->FNextDraw = child;
+  else
+    FFirstDraw = child;
+  if (at != nullptr)
+    at->FPrevDraw = child;
+  else
+    FLastDraw = child;
+}
+
+void TSprite::UnlinkDraw(TSprite* child) {
+  if (child->FPrevDraw != nullptr)
+    child->FPrevDraw->FNextDraw = child->FNextDraw;
+  else
+    FFirstDraw = child->FNextDraw;
+  if (child->FNextDraw != nullptr)
+    child->FNextDraw->FPrevDraw = child->FPrevDraw;
+  else
+    FLastDraw = child->FPrevDraw;
+  child->FPrevDraw = child->FNextDraw = nullptr;
+}
+
+void TImageSprite::Paint() {
+  if (Image == nullptr || Engine() == nullptr || Engine()->Surface == nullptr) return;
+  const TRect box = BoundsRect();
+  // Integer division truncates toward zero, so a picture larger than its box by an odd
+  // amount sits one pixel further right and down than a true centre.
+  Image->Draw(*Engine()->Surface, box.Left + (Width - Image->Width()) / 2,
+              box.Top + (Height - Image->Height()) / 2, AnimPos);
+}
+
+// Every picture of the game is one frame, so there is nothing to animate.
+void TImageSprite::Advance(std::int32_t) {}
+
+TRect TImageSprite::BoundsRect() const {
+  return TSprite::BoundsRect();
+}
+
+bool TImageSprite::TestCollision(TSprite*) {
+  return true;
+}
+
+TSpriteEngine::TSpriteEngine() : TSprite(RootTag{}) {
+  // The root is its own engine, so every sprite below it finds the engine from its parent.
+  FEngine = this;
+}
+
+void TSpriteEngine::FreeTree(TSprite* sprite) {
+  // Children first, the last child first, so that no sprite outlives its parent.
+  while (sprite->FLastChild != nullptr) FreeTree(sprite->FLastChild);
+  delete sprite;
+}
+
+TSpriteEngine::~TSpriteEngine() {
+  while (FLastChild != nullptr) FreeTree(FLastChild);
+  FDeadList.clear();
+  FDeadLive = 0;
+}
+
+void TSpriteEngine::Dead() {
+  // Freeing a sprite nulls its own entry and those of its marked descendants, so each entry
+  // is visited once and the pass stays linear in the number of marks.
+  while (!FDeadList.empty()) {
+    TSprite* sprite = FDeadList.back();
+    if (sprite == nullptr) {
+      FDeadList.pop_back();
+      continue;
+    }
+    FreeTree(sprite);
+  }
+  FDeadLive = 0;
+}
+
+int TSpriteEngine::DeadCount() const {
+  return static_cast<int>(FDeadLive);
+}
+
+TDXSpriteEngine::TDXSpriteEngine(TComponent* owner)
+    : TComponent(owner), FEngine(std::make_unique<TSpriteEngine>()) {}
+
+TDXSpriteEngine::~TDXSpriteEngine() = default;
+
+void TDXSpriteEngine::SetDXDraw(TDXDraw* dxDraw) {
+  FDXDraw = dxDraw;
+}
+
+void TDXSpriteEngine::Move(std::int32_t lagCount) {
+  FEngine->Move(lagCount);
+}
+
+void TDXSpriteEngine::Dead() {
+  FEngine->Dead();
+}
+
+void TDXSpriteEngine::Draw() {
+  if (FDXDraw == nullptr || !FDXDraw->Initialized()) return;
+  TDirectDrawSurface* surface = FDXDraw->Surface();
+  if (surface == nullptr) return;
+  FEngine->Surface = surface;
+  FEngine->SurfaceRect = TRect{0, 0, surface->Width(), surface->Height()};
+  FEngine->Draw();
+}
