@@ -1,0 +1,72 @@
+// Runs the game's real window loop at the title screen for a number of frames and reports the
+// present-to-present intervals and the process's CPU time per frame.
+//   zelvrand-pacing [FRAMES]     (default 600; the first 60 frames are warm-up)
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
+#include <vector>
+
+#include "game/Unit1.h"
+#include "platform/Forms.h"
+#include "platform/sdl/Video.h"
+
+namespace {
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int frames = argc > 1 ? std::atoi(argv[1]) : 600;
+  constexpr int kWarmUp = 60;
+  if (frames <= 0) {
+    std::fprintf(stderr, "zelvrand-pacing: FRAMES must be a positive number\n");
+    return 2;
+  }
+  TApplication application;
+  Application->Initialize();
+  Application->Title = "Zelvrand";
+  // Boxes (a missing high-score file, say) are answered at once.
+  Application->MessageBoxHook = [](const TMessageBoxRequest&) {};
+  try {
+    Application->CreateForm(Form1);
+  } catch (const std::exception& error) {
+    Application->HandleException(error);
+  }
+  int tick = 0;
+  double cpuStart = 0;
+  auto original = Form1->DXTimer->OnTimer;
+  Form1->DXTimer->OnTimer = [&](TComponent* sender, std::int32_t lag) {
+    original(sender, lag);
+    ++tick;
+    if (tick == kWarmUp) {
+      Form1->DXDraw->Video()->RecordIntervals(true);
+      cpuStart = CpuSeconds();
+    }
+    if (tick == kWarmUp + frames) Application->Terminate();
+  };
+  Application->OnQuitRequest = [] { Application->Terminate(); };
+  Application->Run();
+  const double cpu = CpuSeconds() - cpuStart;
+  TVideoOutput* video = Form1->DXDraw->Video();
+  std::vector<std::int64_t> v = video->Intervals();
+  if (v.empty()) {
+    std::fprintf(stderr, "zelvrand-pacing: no frames were presented\n");
+    return 1;
+  }
+  const double mean = std::accumulate(v.begin(), v.end(), 0.0) / v.size() / 1e6;
+  std::sort(v.begin(), v.end());
+  const double p99 = v[std::min(v.size() - 1, v.size() * 99 / 100)] / 1e6;
+  const double worst = v.back() / 1e6;
+  const double period = 1000.0 / video->RefreshHz();
+  std::printf("renderer %s, own pacing %s, refresh period %.3f ms\n",
+              video->RendererName().c_str(), video->Pacing() ? "on" : "off", period);
+  std::printf("frames %zu: mean %.3f ms, p99 %.3f ms, worst %.3f ms, cpu %.3f ms/frame\n",
+              v.size(), mean, p99, worst, cpu * 1000.0 / frames);
+  return 0;
+}
