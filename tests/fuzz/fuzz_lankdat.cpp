@@ -1,0 +1,14 @@
+// libFuzzer entry for the reading of "Lank.dat"; built with clang and -DZELVRAND_FUZZ=ON.
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/fuzz/LankDatCheck.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string fault = CheckLankDat(data, size);
+  if (!fault.empty()) {
+    std::fprintf(stderr, "%s\n", fault.c_str());
+    std::abort();
+  }
+  return 0;
+}
