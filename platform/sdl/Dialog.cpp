@@ -9,6 +9,7 @@
 #include "platform/sdl/Fonts.h"
 
 namespace {
+std::vector<std::uint32_t> gOpenDialogs;
 constexpr int kPad = 18;
 constexpr int kIcon = 32;
 
@@ -75,9 +76,14 @@ TMessageDialog::TMessageDialog(const std::string& text, const std::string& capti
   if (owner != nullptr) SDL_SetWindowModalFor(FWindow->Sdl(), owner->Sdl());
 }
 
-TMessageDialog::~TMessageDialog() = default;
+TMessageDialog::~TMessageDialog() {
+  std::erase(gOpenDialogs, FWindow->Id());
+}
+
+std::uint32_t OpenDialogWindowId() { return gOpenDialogs.empty() ? 0 : gOpenDialogs.back(); }
 
 void TMessageDialog::Open() {
+  gOpenDialogs.push_back(FWindow->Id());
   FWindow->Show();
   FWindow->Activate();
   Paint();

@@ -1,5 +1,6 @@
 #pragma once
 // The modal message box window: caption, text, an optional stop icon and one OK button.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,9 @@ class TMessageDialog {
   int FWidth = 0, FHeight = 0;
   int FButtonX = 0, FButtonY = 0, FButtonW = 0, FButtonH = 0;
 };
+
+// The SDL window id of the message box now open (the innermost), or 0.
+std::uint32_t OpenDialogWindowId();
 
 // The face used for message texts: one that really covers Japanese, else the plain sans-serif.
 std::string DialogFontFile();

@@ -1,0 +1,173 @@
+// The application loop, the frame timer, the error box and the real message box window,
+// on SDL's dummy video driver.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "platform/DXClass.h"
+#include "platform/DXDraws.h"
+#include "platform/Forms.h"
+#include "platform/sdl/Dialog.h"
+#include "platform/sdl/Fonts.h"
+#include "platform/sdl/Video.h"
+
+namespace {
+
+class PlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetFramePacing(false);
+    app = std::make_unique<TApplication>();
+    app->Initialize();
+    app->Title = "Zelvrand";
+  }
+  void TearDown() override { app.reset(); }
+  std::unique_ptr<TApplication> app;
+};
+
+TEST_F(PlatformTest, TimerTicksOnEveryIdleCallWhileActiveAndStopsWhenDeactivated) {
+  auto* form = new TForm(app.get());
+  app->SetMainForm(form);
+  auto* timer = new TDXTimer(form);
+  std::vector<std::int32_t> lags;
+  timer->OnTimer = [&](TComponent* sender, std::int32_t lag) {
+    EXPECT_EQ(sender, timer);
+    lags.push_back(lag);
+  };
+  timer->Loaded();
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(app->Idle()) << "the timer's idle work never ends";
+  ASSERT_EQ(lags.size(), 5u);
+  for (std::int32_t lag : lags) EXPECT_GE(lag, 1);
+
+  app->SetActive(false);  // another program became the active one
+  EXPECT_TRUE(app->Idle());
+  EXPECT_EQ(lags.size(), 5u);
+  app->SetActive(true);
+  EXPECT_FALSE(app->Idle());
+  EXPECT_EQ(lags.size(), 6u);
+
+  timer->SetEnabled(false);
+  EXPECT_TRUE(app->Idle());
+  EXPECT_EQ(lags.size(), 6u);
+}
+
+TEST_F(PlatformTest, ErrorInIdleShowsTheErrorBoxAndTheLoopGoesOn) {
+  std::vector<TMessageBoxRequest> boxes;
+  app->MessageBoxHook = [&](const TMessageBoxRequest& r) { boxes.push_back(r); };
+  int calls = 0;
+  app->OnIdle = [&](TComponent*, bool& done) {
+    done = false;
+    if (++calls == 1) throw Exception("ファイル Lank.dat は開けません");
+  };
+  app->Idle();
+  app->Idle();
+  EXPECT_EQ(calls, 2);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, "ファイル Lank.dat は開けません.");
+  EXPECT_EQ(boxes[0].Caption, "Zelvrand");
+  EXPECT_EQ(boxes[0].Flags & MB_ICONSTOP, MB_ICONSTOP);
+}
+
+TEST_F(PlatformTest, ErrorBoxAddsAFullStopOnlyAfterTextsEndingAboveTheFullStop) {
+  struct Case {
+    const char* raised;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"ファイル Lank.dat を作成できません", "ファイル Lank.dat を作成できません."},
+      {"ストリームへの書き込みエラー", "ストリームへの書き込みエラー."},
+      {"リストのインデックスが範囲を超えています (0)", "リストのインデックスが範囲を超えています (0)"},
+      {"Already a sentence.", "Already a sentence."},
+      {"ends in a digit 7", "ends in a digit 7."},
+      {"ends in a comma,", "ends in a comma,"},
+      {"", ""},
+  };
+  std::string shown;
+  app->MessageBoxHook = [&](const TMessageBoxRequest& r) { shown = r.Text; };
+  for (const Case& c : cases) {
+    app->ShowException(Exception(c.raised));
+    EXPECT_EQ(shown, c.shown) << c.raised;
+  }
+}
+
+TEST_F(PlatformTest, FormCloseRunsTheHandlerAndAnErrorKeepsTheWindowOpen) {
+  auto* form = new TForm(app.get());
+  app->SetMainForm(form);
+  int closes = 0;
+  bool fail = true;
+  form->OnClose = [&](TComponent*, TCloseAction& action) {
+    ++closes;
+    EXPECT_EQ(action, TCloseAction::caHide);
+    if (fail) throw Exception("ファイル Lank.dat を作成できません");
+  };
+  EXPECT_THROW(form->Close(), Exception);
+  EXPECT_FALSE(app->Terminated());
+  fail = false;
+  form->Close();
+  EXPECT_TRUE(app->Terminated());
+  EXPECT_EQ(closes, 2);
+}
+
+// A real box window: its nested loop runs idle processing until a key or a close dismisses it.
+TEST_F(PlatformTest, MessageBoxRunsTicksBehindItUntilDismissed) {
+  auto* form = new TForm(app.get());
+  form->Caption = "Zelvrand";
+  app->SetMainForm(form);
+  form->Show();
+  struct Dismiss {
+    const char* what;
+    SDL_Event event;
+  };
+  auto key = [](SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = sym;
+    return e;
+  };
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  const Dismiss ways[] = {{"Enter", key(SDLK_RETURN)},
+                          {"keypad Enter", key(SDLK_KP_ENTER)},
+                          {"Space", key(SDLK_SPACE)},
+                          {"Escape", key(SDLK_ESCAPE)},
+                          {"close box", close}};
+  for (const Dismiss& way : ways) {
+    int ticks = 0;
+    std::uint32_t seenDialog = 0;
+    app->OnIdle = [&](TComponent*, bool& done) {
+      done = false;
+      if (++ticks == 3) {
+        // Other keys do not dismiss the box.
+        SDL_Event other = key(SDLK_a);
+        other.key.windowID = OpenDialogWindowId();
+        SDL_PushEvent(&other);
+      }
+      if (ticks == 6) {
+        seenDialog = OpenDialogWindowId();
+        SDL_Event e = way.event;
+        if (e.type == SDL_WINDOWEVENT)
+          e.window.windowID = seenDialog;
+        else
+          e.key.windowID = seenDialog;
+        SDL_PushEvent(&e);
+      }
+    };
+    app->MessageBox("Result:7", "Zelvrand", MB_OK);
+    EXPECT_GE(ticks, 6) << way.what;
+    EXPECT_NE(seenDialog, 0u) << way.what;
+    EXPECT_EQ(OpenDialogWindowId(), 0u) << way.what;
+    EXPECT_FALSE(app->ModalOpen());
+  }
+}
+
+TEST(Fonts, JapaneseMessagesGetAFaceThatReallyHasKana) {
+  const std::string ja = FindFontFile("sans-serif:lang=ja", U'\u30D5');
+  ASSERT_FALSE(ja.empty()) << "no installed face covers Japanese";
+  EXPECT_EQ(DialogFontFile(), ja);
+  // A character no face has is refused rather than trusted.
+  EXPECT_TRUE(FindFontFile("sans-serif", U'\U0010FFFD').empty());
+  EXPECT_FALSE(FindFontFile("sans-serif").empty());
+}
+
+}  // namespace
