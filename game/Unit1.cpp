@@ -1,9 +1,11 @@
 #include "game/Unit1.h"
 
+#include <memory>
 #include <string>
 
 #include "input/Quorex.h"
 #include "platform/Resources.h"
+#include "platform/SysUtils.h"
 
 TForm1* Form1 = nullptr;
 TEnemy* EnemySprite = nullptr;
@@ -65,9 +67,22 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
 
 TForm1::~TForm1() = default;
 
-void TForm1::FormCreate(TComponent*) { Randomize(); }
+void TForm1::FormCreate(TComponent*) {
+  // Seeded before the file is touched, so that a missing file still leaves it seeded.
+  Randomize();
+  // Freed on every path; an error goes on to the application's error box.
+  const auto list = std::make_unique<TStringList>();
+  list->LoadFromFile("Lank.dat");
+  HighScore = static_cast<std::uint8_t>(StrToIntDef(list->Get(0), 1) & 0xFF);
+}
 
-void TForm1::FormClose(TComponent*, TCloseAction&) {}
+void TForm1::FormClose(TComponent*, TCloseAction&) {
+  const auto list = std::make_unique<TStringList>();
+  list->Add("");
+  list->Put(0, IntToStr(HighScore));
+  // A failed save raises, which keeps the window open; a later close tries again.
+  list->SaveToFile("Lank.dat");
+}
 
 void TForm1::DXTimerTimer(TComponent*, std::int32_t lagCount) {
   ++gTickDepth;
