@@ -1,0 +1,451 @@
+// The sprite tree and its passes: move order, removal, drawing order, hit tests and boxes.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/DXDraws.h"
+#include "platform/DXSprite.h"
+
+namespace {
+
+using TLog = std::vector<std::string>;
+
+// A sprite that writes what happens to it into a shared log.
+class TRecSprite : public TSprite {
+ public:
+  TRecSprite(TSprite* parent, std::string name, TLog& log, double x = 0, double y = 0, int w = 10,
+             int h = 10)
+      : TSprite(parent), Name(std::move(name)), FLog(log) {
+    X = x;
+    Y = y;
+    Width = w;
+    Height = h;
+  }
+  ~TRecSprite() override { FLog.push_back("free " + Name); }
+
+  void Advance(std::int32_t lagCount) override {
+    FLog.push_back("move " + Name);
+    LastLag = lagCount;
+    if (OnAdvance) OnAdvance(*this);
+  }
+  void Paint() override { FLog.push_back("paint " + Name); }
+  void HitBy(TSprite* other, bool& stop) override {
+    FLog.push_back("hit " + static_cast<TRecSprite*>(other)->Name);
+    if (OnHit) OnHit(*this, stop);
+  }
+  bool TestCollision(TSprite* other) override {
+    FLog.push_back("pair " + Name + "->" + static_cast<TRecSprite*>(other)->Name);
+    return Pairs;
+  }
+
+  std::string Name;
+  std::function<void(TRecSprite&)> OnAdvance;
+  std::function<void(TRecSprite&, bool&)> OnHit;
+  bool Pairs = true;
+  std::int32_t LastLag = -1;
+
+ private:
+  TLog& FLog;
+};
+
+class SpriteTest : public ::testing::Test {
+ protected:
+  SpriteTest() {
+    Engine = std::make_unique<TSpriteEngine>();
+    Engine->SurfaceRect = TRect{0, 0, 480, 584};
+  }
+  TRecSprite* Make(TSprite* parent, const std::string& name, double x = 0, double y = 0, int w = 10,
+                   int h = 10) {
+    return new TRecSprite(parent, name, Log, x, y, w, h);
+  }
+  // The log entries that start with the prefix, prefix removed.
+  std::vector<std::string> Only(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const std::string& line : Log)
+      if (line.rfind(prefix, 0) == 0) out.push_back(line.substr(prefix.size()));
+    return out;
+  }
+  std::vector<std::string> ChildNames(TSprite* parent) const {
+    std::vector<std::string> out;
+    for (TSprite* s = parent->FirstChild(); s != nullptr; s = s->NextSibling())
+      out.push_back(static_cast<TRecSprite*>(s)->Name);
+    return out;
+  }
+  std::vector<std::string> DrawNames(TSprite* parent) const {
+    std::vector<std::string> out;
+    for (TSprite* s = parent->FirstDrawChild(); s != nullptr; s = s->NextDrawSibling())
+      out.push_back(static_cast<TRecSprite*>(s)->Name);
+    return out;
+  }
+
+  TLog Log;
+  std::unique_ptr<TSpriteEngine> Engine;
+};
+
+using Names = std::vector<std::string>;
+
+// --- move pass ------------------------------------------------------------------------------
+
+TEST_F(SpriteTest, MoveVisitsParentThenChildrenInCreationOrderDepthFirst) {
+  TRecSprite* a = Make(Engine.get(), "A");
+  TRecSprite* a1 = Make(a, "a1");
+  Make(a1, "a11");
+  Make(a, "a2");
+  Make(Engine.get(), "B");
+  Engine->Move(7);
+  EXPECT_EQ(Only("move "), (Names{"A", "a1", "a11", "a2", "B"}));
+  EXPECT_EQ(a1->LastLag, 7);
+  EXPECT_EQ(ChildNames(Engine.get()), (Names{"A", "B"}));
+  EXPECT_EQ(Engine->Count(), 2);
+  EXPECT_EQ(a->Count(), 2);
+}
+
+TEST_F(SpriteTest, ChildrenAreCountedAfterTheParentsStep) {
+  // Like the enemy firing: what a sprite creates in its own step moves in the same pass.
+  TRecSprite* enemy = Make(Engine.get(), "enemy");
+  TRecSprite* player = Make(Engine.get(), "player");
+  int fired = 0;
+  enemy->OnAdvance = [&](TRecSprite& self) {
+    Make(&self, "bullet" + std::to_string(fired++));
+    Make(&self, "bullet" + std::to_string(fired++));
+  };
+  (void)player;
+  Engine->Move(0);
+  EXPECT_EQ(Only("move "), (Names{"enemy", "bullet0", "bullet1", "player"}));
+  Log.clear();
+  Engine->Move(0);
+  EXPECT_EQ(Only("move "), (Names{"enemy", "bullet0", "bullet1", "bullet2", "bullet3", "player"}));
+}
+
+TEST_F(SpriteTest, SiblingAddedDuringAChildsStepWaitsForTheNextPass) {
+  TRecSprite* parent = Make(Engine.get(), "P");
+  TRecSprite* first = Make(parent, "c1");
+  Make(parent, "c2");
+  first->OnAdvance = [&](TRecSprite& self) {
+    if (self.Parent()->Count() == 2) Make(self.Parent(), "late");
+  };
+  Engine->Move(0);
+  EXPECT_EQ(Only("move "), (Names{"P", "c1", "c2"}));
+  Log.clear();
+  Engine->Move(0);
+  EXPECT_EQ(Only("move "), (Names{"P", "c1", "c2", "late"}));
+}
+
+TEST_F(SpriteTest, SpriteOutOfTheMovePassTakesItsChildrenWithIt) {
+  TRecSprite* a = Make(Engine.get(), "A");
+  Make(a, "a1");
+  Make(Engine.get(), "B");
+  a->Moved = false;
+  Engine->Move(0);
+  EXPECT_EQ(Only("move "), (Names{"B"}));
+}
+
+// --- removal pass ---------------------------------------------------------------------------
+
+TEST_F(SpriteTest, KillOnlyMarksAndTheRemovalPassFreesTheLastMarkedFirst) {
+  TRecSprite* a = Make(Engine.get(), "A");
+  TRecSprite* b = Make(Engine.get(), "B");
+  TRecSprite* c = Make(Engine.get(), "C");
+  b->Kill();
+  c->Kill();
+  a->Kill();
+  a->Kill();  // a second mark changes nothing
+  EXPECT_TRUE(a->Deaded());
+  EXPECT_EQ(Engine->DeadCount(), 3);
+  // Marked sprites stay in the tree and still take their step until the pass.
+  Engine->Move(0);
+  EXPECT_EQ(Only("move "), (Names{"A", "B", "C"}));
+  EXPECT_TRUE(Only("free ").empty());
+  Engine->Dead();
+  EXPECT_EQ(Only("free "), (Names{"A", "C", "B"}));
+  EXPECT_EQ(Engine->Count(), 0);
+  EXPECT_EQ(Engine->FirstChild(), nullptr);
+  EXPECT_EQ(Engine->FirstDrawChild(), nullptr);
+  EXPECT_EQ(Engine->DeadCount(), 0);
+}
+
+TEST_F(SpriteTest, FreeingAParentFreesItsChildrenLastFirstAlsoMarkedOnes) {
+  TRecSprite* enemy = Make(Engine.get(), "enemy");
+  TRecSprite* b1 = Make(enemy, "b1");
+  Make(b1, "b1x");
+  Make(enemy, "b2");
+  TRecSprite* b3 = Make(enemy, "b3");
+  TRecSprite* player = Make(Engine.get(), "player");
+  b1->Kill();  // marked before its parent: freed by the parent's cascade, exactly once
+  enemy->Kill();
+  b3->Kill();  // marked after its parent: freed first, on its own
+  EXPECT_EQ(Engine->DeadCount(), 3);
+  Engine->Dead();
+  EXPECT_EQ(Only("free "), (Names{"b3", "b2", "b1x", "b1", "enemy"}));
+  EXPECT_EQ(ChildNames(Engine.get()), (Names{"player"}));
+  EXPECT_EQ(DrawNames(Engine.get()), (Names{"player"}));
+  EXPECT_EQ(Engine->DeadCount(), 0);
+  // The tree that is left works on.
+  Log.clear();
+  Engine->Move(0);
+  EXPECT_EQ(Only("move "), (Names{"player"}));
+  player->Kill();
+  Engine->Dead();
+  EXPECT_EQ(Only("free "), (Names{"player"}));
+}
+
+TEST_F(SpriteTest, RemovingMiddleSiblingsKeepsBothListsLinked) {
+  TRecSprite* p = Make(Engine.get(), "P");
+  std::vector<TRecSprite*> kids;
+  for (int i = 0; i < 6; ++i) kids.push_back(Make(p, "k" + std::to_string(i)));
+  kids[0]->Kill();
+  kids[2]->Kill();
+  kids[5]->Kill();
+  Engine->Dead();
+  EXPECT_EQ(ChildNames(p), (Names{"k1", "k3", "k4"}));
+  EXPECT_EQ(DrawNames(p), (Names{"k4", "k3", "k1"}));
+  EXPECT_EQ(p->Count(), 3);
+  Make(p, "k6");
+  EXPECT_EQ(ChildNames(p), (Names{"k1", "k3", "k4", "k6"}));
+  EXPECT_EQ(DrawNames(p), (Names{"k6", "k4", "k3", "k1"}));
+}
+
+TEST_F(SpriteTest, RootCannotBeKilled) {
+  Make(Engine.get(), "A");
+  Engine->Kill();
+  EXPECT_FALSE(Engine->Deaded());
+  Engine->Dead();
+  EXPECT_EQ(Engine->Count(), 1);
+}
+
+TEST_F(SpriteTest, EngineDestructionFreesEveryChildBeforeItsParent) {
+  TRecSprite* a = Make(Engine.get(), "A");
+  Make(a, "a1");
+  Make(a, "a2");
+  Make(Engine.get(), "B")->Kill();
+  Engine.reset();
+  EXPECT_EQ(Only("free "), (Names{"B", "a2", "a1", "A"}));
+}
+
+// --- draw pass ------------------------------------------------------------------------------
+
+TEST_F(SpriteTest, DrawListIsByDepthWithNewSpritesBeforeEqualSiblings) {
+  Make(Engine.get(), "A");
+  Make(Engine.get(), "B");
+  Make(Engine.get(), "C");
+  Engine->Draw();
+  EXPECT_EQ(Only("paint "), (Names{"C", "B", "A"}));
+
+  TRecSprite* p = Make(Engine.get(), "P", 500, 0);  // off the surface
+  TRecSprite* hi = Make(p, "hi");
+  hi->SetZ(5);
+  TRecSprite* lo = Make(p, "lo");
+  lo->SetZ(-3);
+  Make(p, "z0a");
+  Make(p, "z0b");
+  TRecSprite* hi2 = Make(p, "hi2");
+  hi2->SetZ(5);
+  EXPECT_EQ(DrawNames(p), (Names{"lo", "z0b", "z0a", "hi2", "hi"}));
+  // Child order stays creation order whatever the depths.
+  EXPECT_EQ(ChildNames(p), (Names{"hi", "lo", "z0a", "z0b", "hi2"}));
+  lo->SetZ(5);
+  EXPECT_EQ(DrawNames(p), (Names{"z0b", "z0a", "lo", "hi2", "hi"}));
+}
+
+TEST_F(SpriteTest, ChildrenAreDrawnWhenTheParentIsNot) {
+  // Children sit at world (0, 0) while their parent lies off the left edge or is hidden.
+  TRecSprite* off = Make(Engine.get(), "off", -100, 0);
+  Make(off, "child", 100, 0);
+  TRecSprite* hidden = Make(Engine.get(), "hidden");
+  hidden->Visible = false;
+  Make(hidden, "hiddenChild");
+  Engine->Draw();
+  EXPECT_EQ(Only("paint "), (Names{"hiddenChild", "child"}));
+}
+
+TEST_F(SpriteTest, PaintsOnlyWhenTheBoxStrictlyOverlapsTheSurface) {
+  struct Case {
+    double X, Y;
+    bool Painted;
+  };
+  const Case cases[] = {
+      {-10, 0, false},   {-9, 0, true},   {470, 0, true},  {479, 0, true},
+      {480, 0, false},   {0, -10, false}, {0, -9.5, true}, {0, 583, true},
+      {0, 584, false},   {-9.9, 0, true},  // truncated toward zero: left -9, right 1
+      {-10.5, 0, false},
+  };
+  for (const Case& c : cases) {
+    Log.clear();
+    TRecSprite* s = Make(Engine.get(), "s", c.X, c.Y);
+    Engine->Draw();
+    EXPECT_EQ(!Only("paint ").empty(), c.Painted) << "at " << c.X << ", " << c.Y;
+    s->Kill();
+    Engine->Dead();
+  }
+}
+
+TEST(SpriteEngineComponent, DrawsNothingWithoutASetUpSurface) {
+  TLog log;
+  TDXSpriteEngine component(nullptr);
+  new TRecSprite(&component.Engine(), "s", log);
+  component.Draw();
+  TDXDraw dxDraw(nullptr);
+  component.SetDXDraw(&dxDraw);
+  component.Draw();
+  for (const std::string& line : log) EXPECT_NE(line, "paint s");
+  component.Move(3);
+  EXPECT_EQ(log, (TLog{"move s"}));
+  component.Engine().FirstChild()->Kill();
+  component.Dead();
+  EXPECT_EQ(log.back(), "free s");
+  EXPECT_EQ(component.Engine().Count(), 0);
+}
+
+// --- hit test -------------------------------------------------------------------------------
+
+class HitTest : public SpriteTest {
+ protected:
+  HitTest() {
+    // All at (100, 100) with 5 by 5 boxes unless moved.
+    A = Make(Engine.get(), "A", 100, 100, 5, 5);
+    a1 = Make(A, "a1", 0, 0, 5, 5);
+    Tester = Make(Engine.get(), "T", 100, 100, 5, 5);
+    t1 = Make(Tester, "t1", 0, 0, 5, 5);
+    Off = Make(Engine.get(), "off", 300, 300, 5, 5);
+    offChild = Make(Off, "offChild", -200, -200, 5, 5);
+    C = Make(Engine.get(), "C", 100, 100, 5, 5);
+    C->Collisioned = false;
+    Make(C, "c1", 0, 0, 5, 5);
+    D = Make(Engine.get(), "D", 100, 100, 5, 5);
+  }
+  TRecSprite *A, *a1, *Tester, *t1, *Off, *offChild, *C, *D;
+};
+
+TEST_F(HitTest, VisitsDepthFirstInChildOrderSkippingSelfAndUncollisionedSubtrees) {
+  EXPECT_EQ(Tester->TestHits(), 5);
+  // The tester's own children are visited; a sprite off the box still has its children seen.
+  EXPECT_EQ(Only("hit "), (Names{"A", "a1", "t1", "offChild", "D"}));
+  // Both pair tests, the tester's first.
+  EXPECT_EQ(Only("pair ")[0], "T->A");
+  EXPECT_EQ(Only("pair ")[1], "A->T");
+}
+
+TEST_F(HitTest, StopFlagEndsTheTest) {
+  int calls = 0;
+  Tester->OnHit = [&](TRecSprite&, bool& stop) { stop = ++calls == 2; };
+  EXPECT_EQ(Tester->TestHits(), 2);
+  EXPECT_EQ(Only("hit "), (Names{"A", "a1"}));
+}
+
+TEST_F(HitTest, TesterKilledOrUncollisionedInItsHandlerEndsTheTest) {
+  Tester->OnHit = [](TRecSprite& self, bool&) { self.Kill(); };
+  EXPECT_EQ(Tester->TestHits(), 1);
+  EXPECT_EQ(Only("hit "), (Names{"A"}));
+  // A marked tester tests nothing at all.
+  Log.clear();
+  EXPECT_EQ(Tester->TestHits(), 0);
+  EXPECT_TRUE(Log.empty());
+}
+
+TEST_F(HitTest, TesterTurnedOffInItsHandlerEndsTheTest) {
+  Tester->OnHit = [](TRecSprite& self, bool&) { self.Collisioned = false; };
+  EXPECT_EQ(Tester->TestHits(), 1);
+  Log.clear();
+  EXPECT_EQ(Tester->TestHits(), 0);
+  EXPECT_TRUE(Log.empty());
+}
+
+TEST_F(HitTest, MarkedSpritesAreStillHit) {
+  A->Kill();
+  a1->Kill();
+  EXPECT_EQ(Tester->TestHits(), 5);
+  EXPECT_EQ(Only("hit ")[0], "A");
+}
+
+TEST_F(HitTest, EitherPairTestRefusingMeansNoHit) {
+  A->Pairs = false;  // A refuses the tester
+  EXPECT_EQ(Tester->TestHits(), 4);
+  EXPECT_EQ(Only("hit "), (Names{"a1", "t1", "offChild", "D"}));
+  Log.clear();
+  A->Pairs = true;
+  Tester->Pairs = false;  // the tester refuses everyone
+  EXPECT_EQ(Tester->TestHits(), 0);
+  EXPECT_TRUE(Only("hit ").empty());
+}
+
+TEST_F(HitTest, BoxesSharingOnlyAnEdgeDoNotHit) {
+  // The tester covers 100..105; D's box starts where it ends, one pixel less overlaps.
+  A->X = -1000;
+  a1->X = -1000;
+  t1->X = -1000;
+  offChild->X = -1000;
+  D->X = 105;
+  EXPECT_EQ(Tester->TestHits(), 0);
+  D->X = 104.99;
+  EXPECT_EQ(Tester->TestHits(), 1);
+  D->X = 100;
+  D->Y = 95;
+  EXPECT_EQ(Tester->TestHits(), 0);
+  D->Y = 95.5;  // still top 95: truncation decides
+  EXPECT_EQ(Tester->TestHits(), 0);
+  D->Y = 96;
+  EXPECT_EQ(Tester->TestHits(), 1);
+}
+
+// --- positions and boxes --------------------------------------------------------------------
+
+TEST(SpriteBox, OverlapIsStrict) {
+  const TRect a{0, 0, 10, 10};
+  struct Case {
+    TRect B;
+    bool Overlap;
+  };
+  const Case cases[] = {
+      {{10, 0, 20, 10}, false},  {{9, 0, 20, 10}, true},   {{-10, 0, 0, 10}, false},
+      {{-10, 0, 1, 10}, true},   {{0, 10, 10, 20}, false}, {{0, 9, 10, 20}, true},
+      {{0, -5, 10, 0}, false},   {{0, -5, 10, 1}, true},   {{3, 3, 4, 4}, true},
+      {{10, 10, 11, 11}, false}, {{5, 5, 5, 5}, true},     {{-5, -5, 20, 20}, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OverlapRect(a, c.B), c.Overlap)
+        << c.B.Left << "," << c.B.Top << "," << c.B.Right << "," << c.B.Bottom;
+    EXPECT_EQ(OverlapRect(c.B, a), c.Overlap);
+  }
+}
+
+TEST_F(SpriteTest, WorldPositionsSumAndBoxesTruncateTowardZero) {
+  TRecSprite* enemy = Make(Engine.get(), "enemy", 230, 70, 3, 3);
+  TRecSprite* bullet = Make(enemy, "bullet", 1.25, -0.5, 3, 3);
+  TRecSprite* deeper = Make(bullet, "deeper", 0.5, 0.25, 4, 2);
+  EXPECT_DOUBLE_EQ(Engine->WorldX(), 0.0);
+  EXPECT_DOUBLE_EQ(bullet->WorldX(), 231.25);
+  EXPECT_DOUBLE_EQ(bullet->WorldY(), 69.5);
+  EXPECT_DOUBLE_EQ(deeper->WorldX(), 231.75);
+  EXPECT_DOUBLE_EQ(deeper->WorldY(), 69.75);
+  EXPECT_EQ(enemy->BoundsRect(), (TRect{230, 70, 233, 73}));
+  EXPECT_EQ(bullet->BoundsRect(), (TRect{231, 69, 234, 72}));
+  EXPECT_EQ(deeper->BoundsRect(), (TRect{231, 69, 235, 71}));
+
+  struct Case {
+    double X;
+    int Left;
+  };
+  const Case cases[] = {{-0.5, 0}, {-0.99, 0}, {-1.0, -1}, {-1.5, -1}, {0.99, 0}, {2.5, 2}};
+  TRecSprite* s = Make(Engine.get(), "s", 0, 0, 3, 3);
+  for (const Case& c : cases) {
+    s->X = c.X;
+    s->Y = c.X;
+    EXPECT_EQ(s->BoundsRect(), (TRect{c.Left, c.Left, c.Left + 3, c.Left + 3})) << c.X;
+  }
+}
+
+TEST_F(SpriteTest, ImageSpriteWithoutPictureOrSurfacePaintsNothing) {
+  auto* s = new TImageSprite(Engine.get());
+  s->Width = 3;
+  s->Height = 3;
+  Engine->Draw();  // no picture, no surface: must not touch either
+  TPictureCollectionItem item;
+  s->Image = &item;
+  Engine->Draw();  // picture without a surface
+  EXPECT_EQ(Engine->Count(), 1);
+}
+
+}  // namespace
