@@ -1,0 +1,138 @@
+// The game's arithmetic: rounding of 32-bit floats, the 256-step angle table, the random
+// generator and the rounding to even of the run-time library.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "game/Unit1.h"
+#include "platform/System.h"
+
+namespace {
+
+TEST(RoundHalfAway, RoundsHalvesAwayFromZero) {
+  struct TCase {
+    float In;
+    std::int32_t Out;
+  };
+  const TCase cases[] = {
+      {2.5f, 3},         {-2.5f, -3},     {-1.0f, -1},      {26.67f, 27},      {0.0f, 0},
+      {0.5f, 1},         {-0.5f, -1},     {0.49999997f, 0}, {-0.49999997f, 0}, {1.4999999f, 1},
+      {-1.4999999f, -1}, {2.4999998f, 2}, {127.5f, 128},    {-143.5f, -144},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(RoundHalfAway(c.In), c.Out) << "for " << c.In;
+}
+
+TEST(RoundHalfAway, SeesTheFloatNotTheDouble) {
+  // 160 / 64 is exactly 2.5 in any precision; 160 / 7 in float is 22.857143 and rounds to 23.
+  EXPECT_EQ(RoundHalfAway(static_cast<float>(160.0 / 64)), 3);
+  EXPECT_EQ(RoundHalfAway(static_cast<float>(160.0 / 7)), 23);
+  // A double just below a half would round down, but as a float it is the half itself.
+  const double justBelow = std::nextafter(2.5, 0.0);
+  EXPECT_EQ(static_cast<float>(justBelow), 2.5f);
+  EXPECT_EQ(RoundHalfAway(static_cast<float>(justBelow)), 3);
+}
+
+TEST(AngleTable, GivesCosineAndSineOfQuarterTurns) {
+  EXPECT_EQ(AngleCos(0), 1.0);
+  EXPECT_EQ(AngleCos(128), -1.0);
+  EXPECT_NEAR(AngleCos(64), 0.0, 1e-15);
+  EXPECT_NEAR(AngleCos(192), 0.0, 1e-15);
+  // Bullets fly opposite to their angle: sine 1 at 64 (up), -1 at 192 (down).
+  EXPECT_EQ(AngleSin(64), 1.0);
+  EXPECT_EQ(AngleSin(192), -1.0);
+  EXPECT_NEAR(AngleSin(0), 0.0, 1e-15);
+}
+
+TEST(AngleTable, MatchesCosineAndSineAtEveryStep) {
+  for (int a = 0; a < 256; ++a) {
+    const double turn = 2.0 * std::numbers::pi * a / 256.0;
+    EXPECT_NEAR(AngleCos(a), std::cos(turn), 1e-15) << "angle " << a;
+    EXPECT_NEAR(AngleSin(a), std::sin(turn), 1e-15) << "angle " << a;
+  }
+}
+
+TEST(AngleTable, TakesOnlyTheLowEightBits) {
+  const std::int32_t angles[] = {-1,
+                                 -64,
+                                 -144,
+                                 -256,
+                                 256,
+                                 300,
+                                 511,
+                                 65535 + 17,
+                                 1 << 30,
+                                 std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max()};
+  for (std::int32_t a : angles) {
+    const std::int32_t low = static_cast<std::int32_t>(static_cast<std::uint32_t>(a) & 0xFF);
+    EXPECT_EQ(AngleCos(a), AngleCos(low)) << "angle " << a;
+    EXPECT_EQ(AngleSin(a), AngleSin(low)) << "angle " << a;
+  }
+}
+
+TEST(AngleTable, SineIsTheCosineAQuarterTurnBack) {
+  for (int a = 0; a < 256; ++a) EXPECT_EQ(AngleSin(a), AngleCos(a + 192)) << "angle " << a;
+}
+
+TEST(Random, FollowsTheGeneratorsSequence) {
+  // Worked out by hand from seed 0: RandSeed := RandSeed * 0x08088405 + 1, then
+  // (RandSeed * N) >> 32.
+  struct TDraw {
+    std::int32_t N;
+    std::uint32_t Seed;
+    std::int32_t Result;
+  };
+  const TDraw draws[] = {
+      {100, 1u, 0},
+      {100, 134775814u, 3},
+      {21, 3698175007u, 18},
+      {2, 870078620u, 0},
+      {7, 1172187917u, 1},
+      {1000000, 2884733762u, 671654},
+      {2147483647, 1368768587u, 684384293},
+  };
+  RandSeed = 0;
+  for (const TDraw& d : draws) {
+    EXPECT_EQ(Random(d.N), d.Result);
+    EXPECT_EQ(RandSeed, d.Seed);
+  }
+}
+
+TEST(Random, StaysBelowItsBound) {
+  RandSeed = 12345;
+  for (int i = 0; i < 10000; ++i) {
+    const std::int32_t r = Random(21);
+    ASSERT_GE(r, 0);
+    ASSERT_LT(r, 21);
+  }
+  RandSeed = 0xFFFFFFFFu;
+  EXPECT_EQ(Random(1), 0);
+}
+
+TEST(Random, RandomizeSeedsFromTheTimeOfDay) {
+  RandSeed = 0xFFFFFFFFu;
+  Randomize();
+  EXPECT_LT(RandSeed, 24u * 60 * 60 * 1000);
+}
+
+TEST(Round, SendsHalvesToTheEvenNeighbour) {
+  struct TCase {
+    double In;
+    std::int64_t Out;
+  };
+  const TCase cases[] = {{19.5, 20}, {18.5, 18}, {127.5, 128}, {2.5, 2},   {3.5, 4},
+                         {0.5, 0},   {-0.5, 0},  {-2.5, -2},   {-3.5, -4}, {2.4, 2},
+                         {2.6, 3},   {-2.6, -3}, {20.0, 20}};
+  for (const TCase& c : cases) EXPECT_EQ(Round(c.In), c.Out) << "for " << c.In;
+}
+
+TEST(Trunc, CutsTowardZero) {
+  EXPECT_EQ(Trunc(2.9), 2);
+  EXPECT_EQ(Trunc(-2.9), -2);
+  EXPECT_EQ(Trunc(-0.5), 0);
+}
+
+}  // namespace

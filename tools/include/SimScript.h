@@ -1,0 +1,145 @@
+#pragma once
+// Input scripts of the headless game: which keys are held on which ticks.
+//
+// A script is text, one entry a line: "FIRST[-LAST] KEY..." holds the named keys on ticks FIRST
+// to LAST (ticks count from 1); lines starting with # are comments, blank lines are skipped.
+// Keys: z x c a s d 0-9 space escape up down left right numpad1-numpad9.
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/DirectInput.h"
+
+namespace sim {
+
+// The keyboard code of a key name; none for an unknown name.
+inline std::optional<std::uint8_t> KeyCode(std::string_view name) {
+  struct TKeyName {
+    std::string_view Name;
+    std::uint8_t Code;
+  };
+  static constexpr TKeyName keys[] = {
+      {"z", DIK_Z},
+      {"x", DIK_X},
+      {"c", DIK_C},
+      {"a", DIK_A},
+      {"s", DIK_S},
+      {"d", DIK_D},
+      {"0", DIK_0},
+      {"1", DIK_1},
+      {"2", DIK_2},
+      {"3", DIK_3},
+      {"4", DIK_4},
+      {"5", DIK_5},
+      {"6", DIK_6},
+      {"7", DIK_7},
+      {"8", DIK_8},
+      {"9", DIK_9},
+      {"space", DIK_SPACE},
+      {"escape", DIK_ESCAPE},
+      {"up", DIK_UP},
+      {"down", DIK_DOWN},
+      {"left", DIK_LEFT},
+      {"right", DIK_RIGHT},
+      {"numpad1", DIK_NUMPAD1},
+      {"numpad2", DIK_NUMPAD2},
+      {"numpad3", DIK_NUMPAD3},
+      {"numpad4", DIK_NUMPAD4},
+      {"numpad5", DIK_NUMPAD5},
+      {"numpad6", DIK_NUMPAD6},
+      {"numpad7", DIK_NUMPAD7},
+      {"numpad8", DIK_NUMPAD8},
+      {"numpad9", DIK_NUMPAD9},
+  };
+  for (const TKeyName& key : keys) {
+    if (key.Name == name) return key.Code;
+  }
+  return std::nullopt;
+}
+
+// A script line that cannot be read; Line counts from 1.
+class TScriptError : public std::runtime_error {
+ public:
+  TScriptError(int line, const std::string& message)
+      : std::runtime_error("line " + std::to_string(line) + ": " + message), Line(line) {}
+  int Line;
+};
+
+struct TScriptEntry {
+  std::int64_t First = 0;
+  std::int64_t Last = 0;
+  std::vector<std::uint8_t> Keys;
+};
+
+class TInputScript {
+ public:
+  std::vector<TScriptEntry> Entries;
+
+  // Every key held on the tick (keys of overlapping entries add up), each once.
+  std::vector<std::uint8_t> KeysAt(std::int64_t tick) const {
+    std::vector<std::uint8_t> keys;
+    for (const TScriptEntry& entry : Entries) {
+      if (tick < entry.First || tick > entry.Last) continue;
+      for (std::uint8_t key : entry.Keys) {
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+      }
+    }
+    return keys;
+  }
+};
+
+// A whole number of at least 1 in plain decimal; none for anything else.
+inline std::optional<std::int64_t> ParseTick(std::string_view text) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 1) return std::nullopt;
+  return value;
+}
+
+// Reads a whole script; raises TScriptError for the first bad line.
+inline TInputScript ParseInputScript(std::istream& in) {
+  TInputScript script;
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.front() == '#') continue;
+    std::istringstream words(line);
+    std::string range;
+    if (!(words >> range)) continue;
+    TScriptEntry entry;
+    const std::size_t dash = range.find('-');
+    const auto first = ParseTick(std::string_view(range).substr(0, dash));
+    const auto last =
+        dash == std::string::npos ? first : ParseTick(std::string_view(range).substr(dash + 1));
+    if (!first || !last) {
+      throw TScriptError(number, "bad tick range '" + range +
+                                     "' (expected FIRST or FIRST-LAST, "
+                                     "ticks from 1)");
+    }
+    if (*last < *first)
+      throw TScriptError(number, "tick range '" + range + "' ends before it starts");
+    entry.First = *first;
+    entry.Last = *last;
+    std::string name;
+    while (words >> name) {
+      const auto code = KeyCode(name);
+      if (!code) throw TScriptError(number, "unknown key '" + name + "'");
+      entry.Keys.push_back(*code);
+    }
+    if (entry.Keys.empty()) throw TScriptError(number, "no key after tick range '" + range + "'");
+    script.Entries.push_back(std::move(entry));
+  }
+  return script;
+}
+
+}  // namespace sim
