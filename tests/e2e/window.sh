@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The real window under Xvfb, driven by real X key events: the title screen shows, Space
+# starts a game, and the next frames show the enemy and the player at their pixels.
+build=$1
+source "$(dirname "$0")/lib.sh"
+
+start_xvfb
+folder="$E2E_TMP/play"
+mkdir -p "$folder"
+printf '0\r\n' >"$folder/Lank.dat"
+start_game "$build/zelvrand" "$folder"
+
+# The main window is the one with the playfield's size (a message box has the same caption).
+main=
+end=$((SECONDS + 20))
+while [ -z "$main" ] && [ $SECONDS -lt $end ]; do
+  for id in $(xdotool search --onlyvisible --pid "$GAME_PID" --name '^Zelvrand$' 2>/dev/null); do
+    geometry=$(xdotool getwindowgeometry "$id" | awk '/Geometry/ {print $2}')
+    [ "$geometry" = "480x584" ] && main=$id
+  done
+  sleep 0.1
+done
+[ -n "$main" ] || fail "no 480x584 window titled Zelvrand: $(cat "$E2E_TMP/game.log")"
+focus "$main"
+
+# Title: black playfield, the text's opaque white cell with its top-left corner at (200, 300).
+wait_pixel "$main" 200 300 "255,255,255" 10
+shot="$E2E_TMP/title.png"
+screenshot "$main" "$shot"
+expect_pixel "$shot" 199 300 "0,0,0"
+expect_pixel "$shot" 200 299 "0,0,0"
+expect_pixel "$shot" 10 10 "0,0,0"
+expect_pixel "$shot" 232 72 "0,0,0"
+
+# Space (button 0) starts a game: the title goes, the player's disc appears at once.
+xdotool keydown space
+sleep 0.3
+xdotool keyup space
+wait_pixel "$main" 232 502 "48,128,128" 5
+
+# The enemy's picture has its top-left at (222, 62), the player's at (226, 496); their
+# transparent backgrounds are not drawn. Bullets fly over the enemy now and then, so look
+# until a frame shows it clear.
+check_frame() {
+  local f=$1
+  [ "$(pixel "$f" 200 300)" = "0,0,0" ] || return 1
+  # enemy: red disc rows, white background left out (black shows through)
+  [ "$(pixel "$f" 229 62)" = "255,0,0" ] || return 1
+  [ "$(pixel "$f" 228 62)" = "0,0,0" ] || return 1
+  [ "$(pixel "$f" 222 69)" = "255,0,0" ] || return 1
+  [ "$(pixel "$f" 222 68)" = "0,0,0" ] || return 1
+  [ "$(pixel "$f" 241 74)" = "255,0,0" ] || return 1
+  [ "$(pixel "$f" 242 74)" = "0,0,0" ] || return 1
+  [ "$(pixel "$f" 234 81)" = "255,0,0" ] || return 1
+  # player: white disc with the teal square, black background left out
+  [ "$(pixel "$f" 230 496)" = "255,255,255" ] || return 1
+  [ "$(pixel "$f" 229 496)" = "0,0,0" ] || return 1
+  [ "$(pixel "$f" 230 500)" = "48,128,128" ] || return 1
+  [ "$(pixel "$f" 234 504)" = "48,128,128" ] || return 1
+  [ "$(pixel "$f" 235 504)" = "255,255,255" ] || return 1
+  [ "$(pixel "$f" 238 502)" = "255,255,255" ] || return 1
+  [ "$(pixel "$f" 239 502)" = "0,0,0" ] || return 1
+  return 0
+}
+ok=
+for _ in $(seq 1 60); do
+  screenshot "$main" "$E2E_TMP/game.png"
+  if check_frame "$E2E_TMP/game.png"; then
+    ok=1
+    break
+  fi
+  sleep 0.05
+done
+[ -n "$ok" ] || fail "no frame showed the enemy and the player at their pixels"
+cp "$E2E_TMP/game.png" "$build/e2e-window-game.png" 2>/dev/null || true
+echo "PASS: title, start with Space, enemy and player at their pixels"
