@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "game/Unit1Classes.h"
 #include "input/Quorex.h"
-#include "platform/Resources.h"
 #include "platform/SysUtils.h"
 
 TForm1* Form1 = nullptr;
@@ -21,48 +21,9 @@ int gTickDepth = 0;
 }  // namespace
 
 TForm1::TForm1(TComponent* owner) : TForm(owner) {
-  Name = "Form1";
-  Caption = "Zelvrand";
-  ClientWidth = 480;
-  ClientHeight = 584;
-  BorderStyle = TBorderStyle::bsSingle;
-  BorderIcons = biSystemMenu;
-  Left = 249;
-  Top = 80;
-
-  DXDraw = new TDXDraw(this);
-  DXDraw->Name = "DXDraw";
-  DXSpriteEngine = new TDXSpriteEngine(this);
-  DXSpriteEngine->Name = "DXSpriteEngine";
-  DXSpriteEngine->SetDXDraw(DXDraw);
-  DXTimer = new TDXTimer(this);
-  DXTimer->Name = "DXTimer";
-  DXTimer->ActiveOnly = true;
-  DXTimer->Interval = 0;
-  DXTimer->OnTimer = [this](TComponent* sender, std::int32_t lag) { DXTimerTimer(sender, lag); };
-  DXImageList = new TDXImageList(this);
-  DXImageList->Name = "DXImageList";
-  DXImageList->SetDXDraw(DXDraw);
-  struct Picture {
-    const char* Name;
-    const char* File;
-    TRGB Transparent;
-  };
-  for (const Picture& p : {Picture{"Enemy", "Enemy.bmp", {255, 255, 255}},
-                           Picture{"Player", "Player.bmp", {0, 0, 0}},
-                           Picture{"Bullet", "Bullet.bmp", {0, 0, 0}},
-                           Picture{"BulletEx", "BulletEx.bmp", {0, 0, 0}}}) {
-    TPictureCollectionItem& item = DXImageList->Items.Add();
-    item.Name = p.Name;
-    item.Picture.LoadFromBytes(FindResource(p.File));
-    item.Transparent = true;
-    item.TransparentColor = p.Transparent;
-  }
-  QUOREX = new TQUOREX(this);
-  QUOREX->Name = "QUOREX";
-  OnCreate = [this](TComponent* sender) { FormCreate(sender); };
-  OnClose = [this](TComponent* sender, TCloseAction& action) { FormClose(sender, action); };
-  for (int i = 0; i < ComponentCount(); ++i) Components(i)->Loaded();
+  // The window's settings, its components in order and the handlers all come from the
+  // stored form; the components' after-load steps have run once this returns.
+  ReadFormResource(*this, Form1Class(), "Unit1.form");
 }
 
 TForm1::~TForm1() = default;

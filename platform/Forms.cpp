@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/SysUtils.h"
 #include "platform/sdl/Dialog.h"
 #include "platform/sdl/Window.h"
 
@@ -203,10 +204,7 @@ void TApplication::DispatchEvent(const void* sdlEvent) {
 void TApplication::HandleException(const std::exception& error) { ShowException(error); }
 
 void TApplication::ShowException(const std::exception& error) {
-  std::string text = error.what();
-  // The box ends a sentence that does not end in punctuation of its own with a full stop.
-  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
-  MessageBox(text, Title, MB_ICONSTOP);
+  MessageBox(ErrorBoxText(error.what()), Title, MB_ICONSTOP);
 }
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption,
