@@ -12,10 +12,9 @@
 // --- surface -------------------------------------------------------------------------------
 
 TDirectDrawSurface::TDirectDrawSurface(int width, int height, std::uint32_t sdlPixelFormat) {
-  FSurface = SDL_CreateRGBSurfaceWithFormat(0, width, height,
-                                            SDL_BITSPERPIXEL(sdlPixelFormat), sdlPixelFormat);
-  if (FSurface == nullptr)
-    throw EDirectDrawSurfaceError("サーフェース を作成できません");
+  FSurface = SDL_CreateRGBSurfaceWithFormat(0, width, height, SDL_BITSPERPIXEL(sdlPixelFormat),
+                                            sdlPixelFormat);
+  if (FSurface == nullptr) throw EDirectDrawSurfaceError("サーフェース を作成できません");
 }
 
 TDirectDrawSurface::~TDirectDrawSurface() {
@@ -23,9 +22,15 @@ TDirectDrawSurface::~TDirectDrawSurface() {
   SDL_FreeSurface(FSurface);
 }
 
-int TDirectDrawSurface::Width() const { return FSurface->w; }
-int TDirectDrawSurface::Height() const { return FSurface->h; }
-std::uint32_t TDirectDrawSurface::PixelFormat() const { return FSurface->format->format; }
+int TDirectDrawSurface::Width() const {
+  return FSurface->w;
+}
+int TDirectDrawSurface::Height() const {
+  return FSurface->h;
+}
+std::uint32_t TDirectDrawSurface::PixelFormat() const {
+  return FSurface->format->format;
+}
 
 void TDirectDrawSurface::Fill(std::uint32_t deviceColor) {
   SDL_FillRect(FSurface, nullptr, deviceColor);
@@ -34,14 +39,22 @@ void TDirectDrawSurface::Fill(std::uint32_t deviceColor) {
 TRGB TDirectDrawSurface::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= FSurface->w || y >= FSurface->h) return {0, 0, 0};
   const int bpp = FSurface->format->BytesPerPixel;
-  const auto* p = static_cast<const std::uint8_t*>(FSurface->pixels) + y * FSurface->pitch +
-                  x * bpp;
+  const auto* p =
+      static_cast<const std::uint8_t*>(FSurface->pixels) + y * FSurface->pitch + x * bpp;
   std::uint32_t value = 0;
   switch (bpp) {
-    case 1: value = *p; break;
-    case 2: value = *reinterpret_cast<const std::uint16_t*>(p); break;
-    case 3: value = p[0] | (p[1] << 8) | (p[2] << 16); break;
-    default: value = *reinterpret_cast<const std::uint32_t*>(p); break;
+    case 1:
+      value = *p;
+      break;
+    case 2:
+      value = *reinterpret_cast<const std::uint16_t*>(p);
+      break;
+    case 3:
+      value = p[0] | (p[1] << 8) | (p[2] << 16);
+      break;
+    default:
+      value = *reinterpret_cast<const std::uint32_t*>(p);
+      break;
   }
   TRGB c{};
   SDL_GetRGB(value, FSurface->format, &c.R, &c.G, &c.B);
@@ -95,15 +108,17 @@ TDXDraw::TDXDraw(TComponent* owner) : TComponent(owner) {
   }
 }
 
-TDXDraw::~TDXDraw() { Finalize(); }
+TDXDraw::~TDXDraw() {
+  Finalize();
+}
 
 void TDXDraw::Initialize() {
   if (FInitialized) return;
   auto* form = dynamic_cast<TForm*>(Owner());
   if (form == nullptr) throw Exception("TDXDraw needs a form as its owner");
   FVideo = std::make_unique<TVideoOutput>(*form->Handle(), SurfaceWidth, SurfaceHeight);
-  FSurface = std::make_unique<TDirectDrawSurface>(SurfaceWidth, SurfaceHeight,
-                                                  FVideo->PixelFormat());
+  FSurface =
+      std::make_unique<TDirectDrawSurface>(SurfaceWidth, SurfaceHeight, FVideo->PixelFormat());
   FSurface->Fill(0);
   FInitialized = true;
   SetCursor(FCursor);

@@ -57,7 +57,9 @@ void TForm::DoCreate() {
   if (OnCreate) OnCreate(this);
 }
 
-bool TForm::Focused() const { return FWindow && FWindow->HasFocus(); }
+bool TForm::Focused() const {
+  return FWindow && FWindow->HasFocus();
+}
 
 void TForm::AddFirstShowListener(std::function<void()> listener) {
   FFirstShow.push_back(std::move(listener));
@@ -84,7 +86,8 @@ void TForm::HandleWindowEvent(const void* sdlEvent) {
     case SDL_WINDOWEVENT_EXPOSED:
       for (const auto& l : FRepaint) l();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -194,14 +197,17 @@ void TApplication::DispatchEvent(const void* sdlEvent) {
         if (w != nullptr && w->Form != nullptr) w->Form->HandleWindowEvent(sdlEvent);
         return;
       }
-      default: return;
+      default:
+        return;
     }
   } catch (const std::exception& error) {
     HandleException(error);
   }
 }
 
-void TApplication::HandleException(const std::exception& error) { ShowException(error); }
+void TApplication::HandleException(const std::exception& error) {
+  ShowException(error);
+}
 
 void TApplication::ShowException(const std::exception& error) {
   MessageBox(ErrorBoxText(error.what()), Title, MB_ICONSTOP);
@@ -218,9 +224,8 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
     MessageBoxHook(TMessageBoxRequest{text, caption, flags});
     return 1;
   }
-  TPlatformWindow* owner = FMainForm != nullptr && FMainForm->HandleAllocated()
-                               ? FMainForm->Handle()
-                               : nullptr;
+  TPlatformWindow* owner =
+      FMainForm != nullptr && FMainForm->HandleAllocated() ? FMainForm->Handle() : nullptr;
   TMessageDialog dialog(text, caption, (flags & MB_ICONSTOP) != 0, owner);
   dialog.Open();
   while (!dialog.Closed()) {

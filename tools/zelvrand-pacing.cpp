@@ -64,9 +64,9 @@ int main(int argc, char** argv) {
   const double p99 = v[std::min(v.size() - 1, v.size() * 99 / 100)] / 1e6;
   const double worst = v.back() / 1e6;
   const double period = 1000.0 / video->RefreshHz();
-  std::printf("renderer %s, own pacing %s, refresh period %.3f ms\n",
-              video->RendererName().c_str(), video->Pacing() ? "on" : "off", period);
-  std::printf("frames %zu: mean %.3f ms, p99 %.3f ms, worst %.3f ms, cpu %.3f ms/frame\n",
-              v.size(), mean, p99, worst, cpu * 1000.0 / frames);
+  std::printf("renderer %s, own pacing %s, refresh period %.3f ms\n", video->RendererName().c_str(),
+              video->Pacing() ? "on" : "off", period);
+  std::printf("frames %zu: mean %.3f ms, p99 %.3f ms, worst %.3f ms, cpu %.3f ms/frame\n", v.size(),
+              mean, p99, worst, cpu * 1000.0 / frames);
   return 0;
 }

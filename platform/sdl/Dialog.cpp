@@ -53,8 +53,8 @@ std::string DialogFontFile() {
   return file;
 }
 
-TMessageDialog::TMessageDialog(const std::string& text, const std::string& caption,
-                               bool stopIcon, TPlatformWindow* owner)
+TMessageDialog::TMessageDialog(const std::string& text, const std::string& caption, bool stopIcon,
+                               TPlatformWindow* owner)
     : FText(text), FStopIcon(stopIcon) {
   FFont = std::make_unique<TFont>(DialogFontFile(), 11, ScreenDpi());
   const auto lines = SplitLines(FText);
@@ -70,9 +70,9 @@ TMessageDialog::TMessageDialog(const std::string& text, const std::string& capti
   FHeight = kPad + std::max(textH, FStopIcon ? kIcon : 0) + kPad + FButtonH + kPad;
   FButtonX = (FWidth - FButtonW) / 2;
   FButtonY = FHeight - kPad - FButtonH;
-  FWindow = std::make_unique<TPlatformWindow>(caption, SDL_WINDOWPOS_CENTERED,
-                                              SDL_WINDOWPOS_CENTERED, FWidth, FHeight, false,
-                                              SDL_WINDOW_ALWAYS_ON_TOP);
+  FWindow =
+      std::make_unique<TPlatformWindow>(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        FWidth, FHeight, false, SDL_WINDOW_ALWAYS_ON_TOP);
   if (owner != nullptr) SDL_SetWindowModalFor(FWindow->Sdl(), owner->Sdl());
 }
 
@@ -80,7 +80,9 @@ TMessageDialog::~TMessageDialog() {
   std::erase(gOpenDialogs, FWindow->Id());
 }
 
-std::uint32_t OpenDialogWindowId() { return gOpenDialogs.empty() ? 0 : gOpenDialogs.back(); }
+std::uint32_t OpenDialogWindowId() {
+  return gOpenDialogs.empty() ? 0 : gOpenDialogs.back();
+}
 
 void TMessageDialog::Open() {
   gOpenDialogs.push_back(FWindow->Id());
@@ -92,14 +94,20 @@ void TMessageDialog::Open() {
 bool TMessageDialog::Owns(const SDL_Event& e) const {
   const Uint32 id = FWindow->Id();
   switch (e.type) {
-    case SDL_WINDOWEVENT: return e.window.windowID == id;
+    case SDL_WINDOWEVENT:
+      return e.window.windowID == id;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: return e.key.windowID == id;
+    case SDL_KEYUP:
+      return e.key.windowID == id;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: return e.button.windowID == id;
-    case SDL_MOUSEMOTION: return e.motion.windowID == id;
-    case SDL_TEXTINPUT: return e.text.windowID == id;
-    default: return false;
+    case SDL_MOUSEBUTTONUP:
+      return e.button.windowID == id;
+    case SDL_MOUSEMOTION:
+      return e.motion.windowID == id;
+    case SDL_TEXTINPUT:
+      return e.text.windowID == id;
+    default:
+      return false;
   }
 }
 
@@ -118,8 +126,11 @@ void TMessageDialog::HandleEvent(const SDL_Event& e) {
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
         case SDLK_SPACE:
-        case SDLK_ESCAPE: FClosed = true; break;
-        default: break;
+        case SDLK_ESCAPE:
+          FClosed = true;
+          break;
+        default:
+          break;
       }
       break;
     case SDL_MOUSEBUTTONDOWN:
@@ -135,7 +146,8 @@ void TMessageDialog::HandleEvent(const SDL_Event& e) {
         Paint();
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

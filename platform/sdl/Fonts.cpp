@@ -18,9 +18,9 @@ std::string FindFontFile(const std::string& pattern, char32_t mustCover) {
   if (match != nullptr) {
     FcChar8* file = nullptr;
     FcCharSet* chars = nullptr;
-    const bool covers = mustCover == 0 ||
-                        (FcPatternGetCharSet(match, FC_CHARSET, 0, &chars) == FcResultMatch &&
-                         FcCharSetHasChar(chars, mustCover));
+    const bool covers =
+        mustCover == 0 || (FcPatternGetCharSet(match, FC_CHARSET, 0, &chars) == FcResultMatch &&
+                           FcCharSetHasChar(chars, mustCover));
     if (covers && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
       result = reinterpret_cast<const char*>(file);
     FcPatternDestroy(match);
@@ -48,7 +48,9 @@ TFont::TFont(const std::string& file, int points, float dpi) {
   if (FFont == nullptr) throw Exception("Cannot open the font \"" + file + "\"");
 }
 
-TFont::~TFont() { TTF_CloseFont(FFont); }
+TFont::~TFont() {
+  TTF_CloseFont(FFont);
+}
 
 SDL_Surface* TFont::RenderShaded(const std::string& text) const {
   const SDL_Color black{0, 0, 0, 255};
@@ -62,7 +64,9 @@ SDL_Surface* TFont::RenderBlended(const std::string& text, unsigned rgb) const {
   return TTF_RenderUTF8_Blended(FFont, text.c_str(), c);
 }
 
-int TFont::Height() const { return TTF_FontHeight(FFont); }
+int TFont::Height() const {
+  return TTF_FontHeight(FFont);
+}
 
 int TFont::TextWidth(const std::string& text) const {
   int w = 0, h = 0;

@@ -39,8 +39,12 @@ std::int64_t NowNs() {
       .count();
 }
 
-void SetFramePacing(bool enabled) { gPacingEnabled = enabled; }
-bool FramePacingEnabled() { return gPacingEnabled; }
+void SetFramePacing(bool enabled) {
+  gPacingEnabled = enabled;
+}
+bool FramePacingEnabled() {
+  return gPacingEnabled;
+}
 
 void TFramePacer::Wait() {
   const std::int64_t now = NowNs();
@@ -60,8 +64,8 @@ void TFramePacer::Wait() {
   // Sleeping is coarse; the last stretch is waited out on the clock.
   constexpr std::int64_t kSpin = 300000;
   if (deadline - now > kSpin)
-    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
-        std::chrono::nanoseconds(deadline - kSpin)));
+    std::this_thread::sleep_until(
+        std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadline - kSpin)));
   while (NowNs() < deadline) {
   }
   ++FCount;
@@ -77,7 +81,9 @@ TVideoOutput::TVideoOutput(TPlatformWindow& window, int width, int height)
   }
 }
 
-TVideoOutput::~TVideoOutput() { DestroyAll(); }
+TVideoOutput::~TVideoOutput() {
+  DestroyAll();
+}
 
 void TVideoOutput::DestroyAll() {
   if (FTexture != nullptr) SDL_DestroyTexture(FTexture);
@@ -155,8 +161,7 @@ bool TVideoOutput::Present(SDL_Surface* surface, bool wait) {
     // pace it ourselves from now on.
     if (!FPacing && FProbeFrames < kProbeFrames) {
       FProbeSum += interval;
-      if (++FProbeFrames == kProbeFrames &&
-          FProbeSum / kProbeFrames < FPacer.Period() * 3 / 4) {
+      if (++FProbeFrames == kProbeFrames && FProbeSum / kProbeFrames < FPacer.Period() * 3 / 4) {
         FPacing = true;
         FPacer.Reset();
       }

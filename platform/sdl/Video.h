@@ -60,7 +60,10 @@ class TVideoOutput {
   void RecordIntervals(bool on) { FRecord = on; }
   const std::vector<std::int64_t>& Intervals() const { return FIntervals; }
   // Forget the pacing base after the loop stood still.
-  void ResetPacing() { FPacer.Reset(); FLastPresent = 0; }
+  void ResetPacing() {
+    FPacer.Reset();
+    FLastPresent = 0;
+  }
 
  private:
   bool CreateRenderer();

@@ -44,9 +44,15 @@ TPlatformWindow::~TPlatformWindow() {
   SDL_DestroyWindow(FWindow);
 }
 
-std::uint32_t TPlatformWindow::Id() const { return SDL_GetWindowID(FWindow); }
-void TPlatformWindow::Show() { SDL_ShowWindow(FWindow); }
-void TPlatformWindow::Hide() { SDL_HideWindow(FWindow); }
+std::uint32_t TPlatformWindow::Id() const {
+  return SDL_GetWindowID(FWindow);
+}
+void TPlatformWindow::Show() {
+  SDL_ShowWindow(FWindow);
+}
+void TPlatformWindow::Hide() {
+  SDL_HideWindow(FWindow);
+}
 void TPlatformWindow::SetCaption(const std::string& caption) {
   SDL_SetWindowTitle(FWindow, caption.c_str());
 }
@@ -63,9 +69,13 @@ void TPlatformWindow::Activate() {
   SDL_SetWindowInputFocus(FWindow);
 }
 
-bool TPlatformWindow::HasFocus() const { return SDL_GetKeyboardFocus() == FWindow; }
+bool TPlatformWindow::HasFocus() const {
+  return SDL_GetKeyboardFocus() == FWindow;
+}
 
-bool WindowHasInputFocus(HWND window) { return window != nullptr && window->HasFocus(); }
+bool WindowHasInputFocus(HWND window) {
+  return window != nullptr && window->HasFocus();
+}
 
 TPlatformWindow* FindPlatformWindow(std::uint32_t id) {
   for (TPlatformWindow* w : Windows())

@@ -75,7 +75,8 @@ TEST_F(PlatformTest, ErrorBoxAddsAFullStopOnlyAfterTextsEndingAboveTheFullStop) 
   const Case cases[] = {
       {"ファイル Lank.dat を作成できません", "ファイル Lank.dat を作成できません."},
       {"ストリームへの書き込みエラー", "ストリームへの書き込みエラー."},
-      {"リストのインデックスが範囲を超えています (0)", "リストのインデックスが範囲を超えています (0)"},
+      {"リストのインデックスが範囲を超えています (0)",
+       "リストのインデックスが範囲を超えています (0)"},
       {"Already a sentence.", "Already a sentence."},
       {"ends in a digit 7", "ends in a digit 7."},
       {"ends in a comma,", "ends in a comma,"},
