@@ -152,6 +152,7 @@ bool TVideoOutput::Present(SDL_Surface* surface, bool wait) {
   const bool paced = wait && FPacing && gPacingEnabled;
   if (paced) FPacer.Wait();
   SDL_RenderPresent(FRenderer);
+  ++FPresents;
   if (!wait) return true;
   const std::int64_t now = NowNs();
   if (FLastPresent != 0) {

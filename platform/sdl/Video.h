@@ -59,6 +59,8 @@ class TVideoOutput {
   // Present-to-present intervals in nanoseconds, for measuring tools (kept when recording).
   void RecordIntervals(bool on) { FRecord = on; }
   const std::vector<std::int64_t>& Intervals() const { return FIntervals; }
+  // Frames presented so far, repaints included.
+  int Presents() const { return FPresents; }
   // Forget the pacing base after the loop stood still.
   void ResetPacing() {
     FPacer.Reset();
@@ -84,5 +86,6 @@ class TVideoOutput {
   int FProbeFrames = 0;
   std::int64_t FProbeSum = 0;
   bool FRecord = false;
+  int FPresents = 0;
   std::vector<std::int64_t> FIntervals;
 };

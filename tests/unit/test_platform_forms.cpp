@@ -9,6 +9,7 @@
 #include "platform/sdl/Dialog.h"
 #include "platform/sdl/Fonts.h"
 #include "platform/sdl/Video.h"
+#include "platform/sdl/Window.h"
 
 namespace {
 
@@ -160,6 +161,59 @@ TEST_F(PlatformTest, MessageBoxRunsTicksBehindItUntilDismissed) {
     EXPECT_EQ(OpenDialogWindowId(), 0u) << way.what;
     EXPECT_FALSE(app->ModalOpen());
   }
+}
+
+TEST_F(PlatformTest, DrawingSurfaceSetsUpOnFirstShowAndRestoresAfterAReset) {
+  auto* form = new TForm(app.get());
+  app->SetMainForm(form);
+  auto* draw = new TDXDraw(form);
+  std::vector<TDXDrawNotifyType> heard;
+  draw->AddNotify([&](TDXDraw&, TDXDrawNotifyType t) { heard.push_back(t); });
+  draw->Flip();  // nothing while not set up
+  EXPECT_FALSE(draw->Initialized());
+  EXPECT_EQ(draw->Surface(), nullptr);
+
+  form->Show();
+  ASSERT_TRUE(draw->Initialized());
+  EXPECT_EQ(heard,
+            (std::vector{TDXDrawNotifyType::dxntInitialize, TDXDrawNotifyType::dxntRestore}));
+  TDirectDrawSurface* s = draw->Surface();
+  EXPECT_EQ(s->Width(), 480);
+  EXPECT_EQ(s->Height(), 584);
+  EXPECT_EQ(s->PixelFormat(), draw->Video()->PixelFormat());
+  s->Fill(0);
+  s->Canvas().TextOut(10, 10, "x");
+  EXPECT_EQ(s->Pixel(10, 10), (TRGB{255, 255, 255}));
+  form->Show();  // a second showing sets nothing up again
+  EXPECT_EQ(heard.size(), 2u);
+
+  // A lost render target or device: rebuilt and announced; the back surface keeps its content.
+  for (Uint32 type : {SDL_RENDER_TARGETS_RESET, SDL_RENDER_DEVICE_RESET}) {
+    SDL_Event e{};
+    e.type = type;
+    app->DispatchEvent(&e);
+    EXPECT_EQ(heard.back(), TDXDrawNotifyType::dxntRestore);
+    EXPECT_EQ(draw->Surface()->Pixel(10, 10), (TRGB{255, 255, 255}));
+    draw->Flip();
+  }
+  EXPECT_EQ(heard.size(), 4u);
+
+  // An exposed window is presented again without a tick.
+  SDL_Event expose{};
+  expose.type = SDL_WINDOWEVENT;
+  expose.window.event = SDL_WINDOWEVENT_EXPOSED;
+  expose.window.windowID = form->Handle()->Id();
+  const int presents = draw->Video()->Presents();
+  app->DispatchEvent(&expose);
+  EXPECT_EQ(draw->Video()->Presents(), presents + 1);
+
+  draw->SetCursor(TCursor::crNone);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  draw->SetCursor(TCursor::crDefault);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+
+  delete form;
+  EXPECT_EQ(heard.back(), TDXDrawNotifyType::dxntFinalize);
 }
 
 TEST(Fonts, JapaneseMessagesGetAFaceThatReallyHasKana) {
