@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -11,6 +14,7 @@
 
 #include "platform/DIB.h"
 #include "platform/Resources.h"
+#include "tests/fuzz/PictureCheck.h"
 
 namespace {
 
@@ -336,6 +340,21 @@ TEST(DIBReader, EveryCutOfEveryPictureIsRefused) {
       EXPECT_THROW(dib.LoadFromBytes(cut), EInvalidGraphic) << name << " cut to " << n;
     }
   }
+}
+
+TEST(DIBReader, SavedFuzzInputsKeepEveryRule) {
+  // Inputs the picture fuzzer found interesting, replayed through the same checks.
+  namespace fs = std::filesystem;
+  const fs::path corpus = fs::path(ZELVRAND_SOURCE_DIR) / "tests/fuzz/corpus/pictures";
+  ASSERT_TRUE(fs::is_directory(corpus)) << corpus;
+  int replayed = 0;
+  for (const auto& entry : fs::directory_iterator(corpus)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const TBytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(CheckPicture(bytes.data(), bytes.size()), "") << entry.path();
+    ++replayed;
+  }
+  EXPECT_GT(replayed, 0) << "the corpus is empty";
 }
 
 }  // namespace
