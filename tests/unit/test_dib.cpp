@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/DIB.h"
 #include "platform/Resources.h"
@@ -355,6 +358,26 @@ TEST(DIBReader, SavedFuzzInputsKeepEveryRule) {
     ++replayed;
   }
   EXPECT_GT(replayed, 0) << "the corpus is empty";
+}
+
+TEST(Assets, CommittedFilesAreWhatTheAssetToolDraws) {
+  // The pictures are drawn as text in tools/zelvrand-assets; the committed files must not
+  // drift from it.
+  namespace fs = std::filesystem;
+  const fs::path tool = fs::path(ZELVRAND_BINARY_DIR) / "zelvrand-assets";
+  ASSERT_TRUE(fs::exists(tool)) << tool;
+  const fs::path out =
+      fs::temp_directory_path() / ("zelvrand-assets-" + std::to_string(::getpid()));
+  fs::create_directories(out);
+  const std::string command = "\"" + tool.string() + "\" \"" + out.string() + "\" > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  for (const char* name :
+       {"Enemy.bmp", "Player.bmp", "Bullet.bmp", "BulletEx.bmp", "Zelvrand.ico"}) {
+    std::ifstream in(out / name, std::ios::binary);
+    const TBytes drawn{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(drawn, Resource(name)) << name;
+  }
+  fs::remove_all(out);
 }
 
 }  // namespace
