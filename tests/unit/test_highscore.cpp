@@ -11,13 +11,18 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "game/Unit1.h"
 #include "platform/Classes.h"
+#include "platform/FakeDirectInput.h"
 #include "platform/FileIO.h"
+#include "platform/Forms.h"
 #include "platform/SysUtils.h"
 
 namespace fs = std::filesystem;
@@ -30,30 +35,16 @@ struct TReadOutcome {
   std::string Box;
 };
 
-// Start-up reading of the best level, as the main window's create handler does it.
-TReadOutcome ReadBestLevel() {
-  TReadOutcome outcome;
-  try {
-    TStringList list;
-    list.LoadFromFile("Lank.dat");
-    outcome.HighScore = static_cast<std::uint8_t>(StrToIntDef(list.Get(0), 1) & 0xFF);
-  } catch (const Exception& error) {
-    outcome.Box = ErrorBoxText(error.Message);
-  }
-  return outcome;
-}
+// What one close request left behind: the error box text, if any, and whether the window
+// closed (the application was told to end).
+struct TCloseOutcome {
+  std::string Box;
+  bool Closed = false;
+  bool operator==(const TCloseOutcome&) const = default;
+};
 
-// Closing-time writing of the best level; returns the error box text, empty on success.
-std::string SaveBestLevel(std::uint8_t highScore) {
-  try {
-    TStringList list;
-    list.Add("");
-    list.Put(0, IntToStr(highScore));
-    list.SaveToFile("Lank.dat");
-  } catch (const Exception& error) {
-    return ErrorBoxText(error.Message);
-  }
-  return "";
+std::ostream& operator<<(std::ostream& out, const TCloseOutcome& o) {
+  return out << "{'" << o.Box << "', " << (o.Closed ? "closed" : "open") << "}";
 }
 
 const std::string kOpenBox = "ファイル Lank.dat は開けません.";
@@ -61,7 +52,8 @@ const std::string kIndexBox = "リストのインデックスが範囲を超え�
 const std::string kCreateBox = "ファイル Lank.dat を作成できません.";
 const std::string kWriteBox = "ストリームへの書き込みエラー.";
 
-// Each test runs in a fresh, empty working folder.
+// Each test runs the main window, made afresh as the program makes it, in an empty working
+// folder; message boxes are recorded instead of shown.
 class LankDat : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -70,13 +62,63 @@ class LankDat : public ::testing::Test {
     FFolder = pattern;
     FPrevious = fs::current_path();
     fs::current_path(FFolder);
+
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    FInput = std::make_unique<TFakeDirectInput>();
+    FApplication = std::make_unique<TApplication>();
+    Application->Initialize();
+    Application->Title = "Zelvrand";
+    Application->MessageBoxHook = [this](const TMessageBoxRequest& box) { FBoxes.push_back(box); };
+    try {
+      Application->CreateForm(Form1);
+    } catch (const std::exception& error) {
+      Application->HandleException(error);
+    }
+    ASSERT_NE(Form1, nullptr);
+    FBoxes.clear();
   }
   void TearDown() override {
+    FApplication.reset();
+    Form1 = nullptr;
+    FInput.reset();
     FileIO::ResetWrite();
     fs::current_path(FPrevious);
     std::error_code ignored;
     fs::permissions(FFolder, fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(FFolder, ignored);
+  }
+
+  // The window's create handler as the start-up runs it; an error goes to the error box.
+  TReadOutcome ReadBestLevel() {
+    HighScore = 0;
+    FBoxes.clear();
+    try {
+      Form1->DoCreate();
+    } catch (const std::exception& error) {
+      Application->HandleException(error);
+    }
+    return TReadOutcome{HighScore, TakeErrorBox()};
+  }
+
+  // A close request to the window with `highScore` as the best level.
+  TCloseOutcome CloseWindow(std::uint8_t highScore) {
+    HighScore = highScore;
+    FBoxes.clear();
+    try {
+      Form1->Close();
+    } catch (const std::exception& error) {
+      Application->HandleException(error);
+    }
+    return TCloseOutcome{TakeErrorBox(), Application->Terminated()};
+  }
+
+  // The one error box shown, "" when none; more than one is a fault of its own.
+  std::string TakeErrorBox() {
+    if (FBoxes.empty()) return "";
+    EXPECT_EQ(FBoxes.size(), 1u);
+    EXPECT_EQ(FBoxes[0].Caption, "Zelvrand");
+    EXPECT_EQ(FBoxes[0].Flags, static_cast<std::uint32_t>(MB_ICONSTOP));
+    return FBoxes[0].Text;
   }
 
   static void WriteFile(const std::string& name, const std::string& bytes) {
@@ -98,7 +140,12 @@ class LankDat : public ::testing::Test {
 
   fs::path FFolder;
   fs::path FPrevious;
+  std::unique_ptr<TFakeDirectInput> FInput;
+  std::unique_ptr<TApplication> FApplication;
+  std::vector<TMessageBoxRequest> FBoxes;
 };
+
+const TCloseOutcome kClosed{"", true};
 
 struct TReadCase {
   const char* What;
@@ -214,7 +261,7 @@ TEST_F(LankDat, SavesTheDigitsAndCrLf) {
   const std::pair<std::uint8_t, std::string> cases[] = {
       {37, "\x33\x37\x0D\x0A"}, {0, "0\r\n"}, {5, "5\r\n"}, {255, "255\r\n"}};
   for (const auto& [level, bytes] : cases) {
-    EXPECT_EQ(SaveBestLevel(level), "");
+    EXPECT_EQ(CloseWindow(level), kClosed);
     EXPECT_EQ(ReadFile("Lank.dat"), bytes) << int(level);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Lank.dat"});
   }
@@ -223,14 +270,14 @@ TEST_F(LankDat, SavesTheDigitsAndCrLf) {
 TEST_F(LankDat, SaveLeavesOneLineOfSeveral) {
   WriteFile("Lank.dat", "12\r\n99\r\nabc\r\n");
   EXPECT_EQ(ReadBestLevel().HighScore, 12);
-  EXPECT_EQ(SaveBestLevel(12), "");
+  EXPECT_EQ(CloseWindow(HighScore), kClosed);
   EXPECT_EQ(ReadFile("Lank.dat"), "12\r\n");
 }
 
 TEST_F(LankDat, SaveKeepsThePermissionBits) {
   WriteFile("Lank.dat", "3\r\n");
   ASSERT_EQ(::chmod("Lank.dat", 0640), 0);
-  EXPECT_EQ(SaveBestLevel(4), "");
+  EXPECT_EQ(CloseWindow(4), kClosed);
   struct stat info {};
   ASSERT_EQ(::stat("Lank.dat", &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -238,7 +285,7 @@ TEST_F(LankDat, SaveKeepsThePermissionBits) {
   // A new file gets the usual bits of a created file under the process's umask.
   fs::remove("Lank.dat");
   const mode_t previous = ::umask(027);
-  EXPECT_EQ(SaveBestLevel(4), "");
+  EXPECT_EQ(CloseWindow(4), kClosed);
   ::umask(previous);
   ASSERT_EQ(::stat("Lank.dat", &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -247,7 +294,7 @@ TEST_F(LankDat, SaveKeepsThePermissionBits) {
 TEST_F(LankDat, SaveWritesThroughALink) {
   WriteFile("real.dat", "3\r\n");
   fs::create_symlink("real.dat", "Lank.dat");
-  EXPECT_EQ(SaveBestLevel(9), "");
+  EXPECT_EQ(CloseWindow(9), kClosed);
   EXPECT_TRUE(fs::is_symlink("Lank.dat"));
   EXPECT_EQ(ReadFile("real.dat"), "9\r\n");
 }
@@ -255,10 +302,13 @@ TEST_F(LankDat, SaveWritesThroughALink) {
 TEST_F(LankDat, SaveRefusesAFolderNamedLankDat) {
   fs::create_directory("Lank.dat");
   WriteFile("Lank.dat/inside", "keep");
-  EXPECT_EQ(SaveBestLevel(7), kCreateBox);
-  EXPECT_TRUE(fs::is_directory("Lank.dat"));
-  EXPECT_EQ(ReadFile("Lank.dat/inside"), "keep");
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Lank.dat"});
+  // Each close request shows the error and leaves the window open.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(CloseWindow(7), (TCloseOutcome{kCreateBox, false}));
+    EXPECT_TRUE(fs::is_directory("Lank.dat"));
+    EXPECT_EQ(ReadFile("Lank.dat/inside"), "keep");
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Lank.dat"});
+  }
 }
 
 TEST_F(LankDat, WriteFailingMidwayKeepsThePreviousContent) {
@@ -270,21 +320,21 @@ TEST_F(LankDat, WriteFailingMidwayKeepsThePreviousContent) {
     errno = ENOSPC;
     return -1;
   };
-  EXPECT_EQ(SaveBestLevel(200), kWriteBox);
+  EXPECT_EQ(CloseWindow(200), (TCloseOutcome{kWriteBox, false}));
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(ReadFile("Lank.dat"), "12\r\n");
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Lank.dat"});
 
-  // A later try with a working disk succeeds.
+  // A later close with a working disk saves and closes.
   FileIO::ResetWrite();
-  EXPECT_EQ(SaveBestLevel(200), "");
+  EXPECT_EQ(CloseWindow(200), kClosed);
   EXPECT_EQ(ReadFile("Lank.dat"), "200\r\n");
 }
 
 TEST_F(LankDat, WriteWithNoProgressIsAFailure) {
   WriteFile("Lank.dat", "12\r\n");
   FileIO::Write = [](int, const void*, std::size_t) -> long { return 0; };
-  EXPECT_EQ(SaveBestLevel(1), kWriteBox);
+  EXPECT_EQ(CloseWindow(1), (TCloseOutcome{kWriteBox, false}));
   EXPECT_EQ(ReadFile("Lank.dat"), "12\r\n");
 }
 
@@ -319,14 +369,22 @@ TEST_F(LankDat, SaveRefusesAReadOnlyFileInAWritableFolder) {
   ASSERT_EQ(::chmod("Lank.dat", 0444), 0);
   ASSERT_EQ(::chmod(FFolder.c_str(), 0777), 0);
   // Replacing the file by rename would succeed here; the save must refuse all the same.
-  EXPECT_EQ(RunUnprivileged([] { return SaveBestLevel(50); }), kCreateBox);
+  const std::string shown = RunUnprivileged([this] {
+    const TCloseOutcome outcome = CloseWindow(50);
+    return outcome.Box + (outcome.Closed ? "|closed" : "|open");
+  });
+  EXPECT_EQ(shown, kCreateBox + "|open");
   EXPECT_EQ(ReadFile("Lank.dat"), "12\r\n");
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Lank.dat"});
 }
 
 TEST_F(LankDat, SaveRefusesAFolderThatCannotBeWritten) {
   ASSERT_EQ(::chmod(FFolder.c_str(), 0755), 0);
-  EXPECT_EQ(RunUnprivileged([] { return SaveBestLevel(50); }), kCreateBox);
+  const std::string shown = RunUnprivileged([this] {
+    const TCloseOutcome outcome = CloseWindow(50);
+    return outcome.Box + (outcome.Closed ? "|closed" : "|open");
+  });
+  EXPECT_EQ(shown, kCreateBox + "|open");
   EXPECT_TRUE(FolderEntries().empty());
 }
 
@@ -334,18 +392,18 @@ TEST_F(LankDat, WritableFileInAClosedFolderIsWrittenInPlace) {
   WriteFile("Lank.dat", "12\r\n99\r\n");
   ASSERT_EQ(::chmod("Lank.dat", 0666), 0);
   ASSERT_EQ(::chmod(FFolder.c_str(), 0755), 0);
-  EXPECT_EQ(RunUnprivileged([] { return SaveBestLevel(50); }), "");
+  EXPECT_EQ(RunUnprivileged([this] { return CloseWindow(50).Box; }), "");
   EXPECT_EQ(ReadFile("Lank.dat"), "50\r\n");
 
   // Failing midway there, the old bytes are put back.
-  EXPECT_EQ(RunUnprivileged([] {
+  EXPECT_EQ(RunUnprivileged([this] {
               FileIO::Write = [](int fd, const void* data, std::size_t) -> long {
                 static int calls = 0;
                 if (calls++ == 0) return static_cast<long>(::write(fd, data, 1));
                 errno = ENOSPC;
                 return -1;
               };
-              return SaveBestLevel(7);
+              return CloseWindow(7).Box;
             }),
             kWriteBox);
   EXPECT_EQ(ReadFile("Lank.dat"), "50\r\n");
