@@ -1,6 +1,6 @@
-// Writes the game's four sprite pictures and its icon into a folder (default: assets/ of the
-// source tree). The pixels are drawn here as text so that the committed files can be rebuilt
-// and checked at any time:  zelvrand-assets [OUTPUT_FOLDER]
+// Writes the game's four sprite pictures and its icon into a folder (default: ./assets, so run
+// it from the top of the source tree). The pixels are drawn here as text so that the committed
+// files can be rebuilt and checked at any time:  zelvrand-assets [OUTPUT_FOLDER]
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -282,11 +282,7 @@ void WriteFile(const std::string& folder, const std::string& name,
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef ZELVRAND_SOURCE_DIR
-  std::string folder = ZELVRAND_SOURCE_DIR "/assets";
-#else
   std::string folder = "assets";
-#endif
   if (argc > 1) folder = argv[1];
   for (const TPicture* pic : {&enemy, &player, &bullet, &bulletEx})
     WriteFile(folder, pic->FileName, EncodePicture(*pic));
