@@ -114,7 +114,9 @@ struct TFormatCase {
   std::uint32_t Format;
   const char* Name;
 };
-void PrintTo(const TFormatCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TFormatCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 class PictureDrawTest : public ::testing::TestWithParam<TFormatCase> {
  protected:
