@@ -1,0 +1,205 @@
+// The cost of one game frame on the real main window, run headless:
+//   BM_Tick/N   the frame tick without the present (clear, poll, move, removal, draw into the
+//               back surface) with N live bullets of the game's own classes held steady;
+//   BM_Floor/N  what no tick can go below: clearing the back surface and copying the same
+//               pictures to the same places with SDL alone;
+//   BM_GameFromLevel250  whole ticks of a real game from level 250, present included, with a
+//               player that nothing hits (ticks per second, live bullets on average).
+// Targets: at 2000 bullets a tick within 0.3 ms and 1.5 times the floor; the tick at 4000
+// within 4.4 times the tick at 1000.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "game/Unit1.h"
+#include "input/Quorex.h"
+#include "platform/DirectInput.h"
+#include "tools/include/SimHarness.h"
+
+namespace {
+
+sim::THeadlessGame* Game = nullptr;
+
+void EndRunningGame() {
+  if (Playing) {
+    EnemySprite->Kill();
+    PlayerSprite->Kill();
+    Playing = false;
+  }
+  Form1->DXSpriteEngine->Dead();
+}
+
+// Keeps the enemy from firing: no spiral, a ring only at frame 1 of a 255-frame period and an
+// aimed ring at a frame it never reaches (the frame count is held at 3).
+void Silence(TEnemy& enemy) {
+  enemy.SpiralOn = false;
+  enemy.Period = 255;
+  enemy.HalfPeriod = 254;
+  enemy.FrameCount = 2;
+}
+
+// A running game with n bullets spread over the field, each moving half a pixel a frame in
+// its own direction. They turn back every 100 frames, so none strays more than 50 pixels from
+// where it started: none leaves, none comes near the player, and all are drawn every frame.
+void BuildScene(int n) {
+  EndRunningGame();
+  Playing = true;
+  Form1->StartGame();
+  Silence(*EnemySprite);
+  std::uint32_t seed = 20240607u;
+  auto next = [&seed](int below) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((static_cast<std::uint64_t>(seed) * below) >> 32);
+  };
+  for (int i = 0; i < n; ++i) {
+    int x, y;
+    do {
+      x = 50 + next(380);
+      y = 50 + next(484);
+    } while (x > 160 && x < 310 && y > 430);  // the player's corner
+    const double angle = 2 * std::numbers::pi * next(256) / 256;
+    TBullet* bullet = i % 2 == 0 ? new TBullet(0.5 * std::cos(angle), 0.5 * std::sin(angle))
+                                 : new TBulletEx(0.5 * std::cos(angle), 0.5 * std::sin(angle));
+    bullet->X = x - 230;
+    bullet->Y = y - 70;
+  }
+}
+
+void TurnBack() {
+  for (TSprite* s = EnemySprite->FirstChild(); s != nullptr; s = s->NextSibling()) {
+    auto* bullet = static_cast<TBullet*>(s);
+    bullet->VX = -bullet->VX;
+    bullet->VY = -bullet->VY;
+  }
+}
+
+void BM_Tick(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  BuildScene(n);
+  TDirectDrawSurface& surface = *Form1->DXDraw->Surface();
+  int frame = 0;
+  for (auto _ : state) {
+    if (++frame % 100 == 0) TurnBack();
+    EnemySprite->FrameCount = 2;
+    // The frame tick's steps without its present.
+    surface.Fill(0);
+    Form1->QUOREX->Poll({2, 0});
+    Form1->DXSpriteEngine->Move(16);
+    Form1->DXSpriteEngine->Dead();
+    Form1->DXSpriteEngine->Draw();
+  }
+  if (!Playing || EnemySprite->Count() != n) {
+    state.SkipWithError("the scene did not hold steady");
+    return;
+  }
+  state.counters["bullets"] = EnemySprite->Count();
+  state.SetLabel(SDL_GetPixelFormatName(surface.PixelFormat()));
+  EndRunningGame();
+}
+BENCHMARK(BM_Tick)->Arg(250)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// The drawable copy of a picture as the image list makes it: the picture in the back
+// surface's format with its transparent colour as run-length colour key.
+SDL_Surface* DrawableCopy(const TPictureCollectionItem& item, std::uint32_t format) {
+  const TDIB& dib = item.Picture;
+  SDL_Surface* rgb =
+      SDL_CreateRGBSurfaceWithFormat(0, dib.Width(), dib.Height(), 24, SDL_PIXELFORMAT_RGB24);
+  for (int y = 0; y < dib.Height(); ++y) {
+    auto* row = static_cast<Uint8*>(rgb->pixels) + static_cast<std::ptrdiff_t>(y) * rgb->pitch;
+    for (int x = 0; x < dib.Width(); ++x) {
+      row[x * 3] = dib.Red(x, y);
+      row[x * 3 + 1] = dib.Green(x, y);
+      row[x * 3 + 2] = dib.Blue(x, y);
+    }
+  }
+  SDL_Surface* copy = SDL_ConvertSurfaceFormat(rgb, format, 0);
+  SDL_FreeSurface(rgb);
+  SDL_SetSurfaceBlendMode(copy, SDL_BLENDMODE_NONE);
+  const TRGB key = item.TransparentColor;
+  SDL_SetColorKey(copy, SDL_TRUE, SDL_MapRGB(copy->format, key.R, key.G, key.B));
+  SDL_SetSurfaceRLE(copy, 1);
+  return copy;
+}
+
+void BM_Floor(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  BuildScene(n);
+  TDirectDrawSurface& back = *Form1->DXDraw->Surface();
+  SDL_Surface* target = back.Handle();
+  std::vector<SDL_Surface*> copies;
+  for (int i = 0; i < 4; ++i) {
+    copies.push_back(DrawableCopy(Form1->DXImageList->Items[i], back.PixelFormat()));
+  }
+  // Every sprite of the scene, in draw order, where the draw pass puts its picture.
+  struct TPlacement {
+    SDL_Surface* Copy;
+    SDL_Rect Place;
+  };
+  std::vector<TPlacement> placements;
+  auto place = [&](TImageSprite& sprite, int image) {
+    const TRect box = sprite.BoundsRect();
+    SDL_Surface* copy = copies[image];
+    placements.push_back(
+        {copy, SDL_Rect{box.Left + (sprite.Width - copy->w) / 2,
+                        box.Top + (sprite.Height - copy->h) / 2, copy->w, copy->h}});
+  };
+  place(*PlayerSprite, 1);
+  place(*EnemySprite, 0);
+  for (TSprite* s = EnemySprite->FirstDrawChild(); s != nullptr; s = s->NextDrawSibling()) {
+    place(*static_cast<TBullet*>(s), dynamic_cast<TBulletEx*>(s) != nullptr ? 3 : 2);
+  }
+  for (auto _ : state) {
+    SDL_FillRect(target, nullptr, 0);
+    for (TPlacement& p : placements) {
+      SDL_Rect place = p.Place;  // SDL writes the clipped rectangle back
+      SDL_BlitSurface(p.Copy, nullptr, target, &place);
+    }
+  }
+  state.counters["bullets"] = n;
+  state.SetLabel(SDL_GetPixelFormatName(back.PixelFormat()));
+  for (SDL_Surface* copy : copies) SDL_FreeSurface(copy);
+  EndRunningGame();
+}
+BENCHMARK(BM_Floor)->Arg(250)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// Six levels of a real game, 250 to 255, one tick per iteration.
+void BM_GameFromLevel250(benchmark::State& state) {
+  EndRunningGame();
+  double bullets = 0;
+  int peak = 0;
+  for (auto _ : state) {
+    if (!Playing) {
+      Game->HoldKeys({DIK_SPACE});
+      Game->Tick();
+      Game->HoldKeys({});
+    }
+    Game->Tick();
+    bullets += Game->BulletCount();
+    peak = std::max(peak, Game->BulletCount());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["ticks_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["bullets"] = benchmark::Counter(bullets, benchmark::Counter::kAvgIterations);
+  state.counters["peak_bullets"] = peak;
+  EndRunningGame();
+}
+BENCHMARK(BM_GameFromLevel250)->Iterations(1200)->Repetitions(3)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Games of the last benchmark start at level 250 with a player no bullet hits.
+  Game = new sim::THeadlessGame(sim::TGameOptions{1, 250, true});
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  delete Game;
+  return 0;
+}
