@@ -6,6 +6,7 @@
 
 #include "platform/SysUtils.h"
 #include "platform/sdl/Dialog.h"
+#include "platform/sdl/SdlDirectInput.h"
 #include "platform/sdl/Window.h"
 
 TApplication* Application = nullptr;
@@ -178,6 +179,8 @@ void TApplication::SetActive(bool active) {
 void TApplication::DispatchEvent(const void* sdlEvent) {
   const auto& e = *static_cast<const SDL_Event*>(sdlEvent);
   try {
+    // The mouse reports motion and wheel as events; its device counts them between reads.
+    SdlDirectInputHandleEvent(e);
     for (const auto& l : FEventListeners) l(sdlEvent);
     switch (e.type) {
       case SDL_QUIT:
