@@ -7,5 +7,10 @@ build="$here/build-test"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
-# Unit tests run on SDL's dummy drivers (set per test); the e2e tests start their own Xvfb.
-ctest --output-on-failure -j"$(( $(nproc) > 8 ? 8 : $(nproc) ))" --timeout 600
+# Unit tests run on SDL's dummy drivers (set per test), in parallel. The real-window tests
+# start their own Xvfb and time real key presses, so they run one at a time afterwards.
+jobs=$(( $(nproc) > 8 ? 8 : $(nproc) ))
+status=0
+ctest --output-on-failure -j"$jobs" --timeout 600 -LE e2e || status=1
+ctest --output-on-failure --timeout 600 -L e2e || status=1
+exit $status
