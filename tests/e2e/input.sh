@@ -13,7 +13,7 @@ start_game "$build/zelvrand" "$folder"
 main=
 end=$((SECONDS + 20))
 while [ -z "$main" ] && [ $SECONDS -lt $end ]; do
-  for id in $(xdotool search --onlyvisible --pid "$GAME_PID" --name '^Zelvrand$' 2>/dev/null); do
+  for id in $(xdotool search --all --onlyvisible --pid "$GAME_PID" --name '^Zelvrand$' 2>/dev/null); do
     geometry=$(xdotool getwindowgeometry "$id" | awk '/Geometry/ {print $2}')
     [ "$geometry" = "480x584" ] && main=$id
   done
@@ -38,7 +38,7 @@ player_at() {
 restart_after_hit() {
   local id geometry
   for _ in 1 2 3; do
-    for id in $(xdotool search --onlyvisible --pid "$GAME_PID" --name '^Zelvrand$' 2>/dev/null); do
+    for id in $(xdotool search --all --onlyvisible --pid "$GAME_PID" --name '^Zelvrand$' 2>/dev/null); do
       geometry=$(xdotool getwindowgeometry "$id" | awk '/Geometry/ {print $2}')
       if [ "$geometry" != "480x584" ]; then
         focus "$id"

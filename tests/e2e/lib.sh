@@ -53,7 +53,7 @@ wait_window() {
   local name=$1 timeout=${2:-20} id
   local end=$((SECONDS + timeout))
   while [ $SECONDS -lt $end ]; do
-    id=$(xdotool search --onlyvisible --pid "$GAME_PID" --name "^${name}\$" 2>/dev/null | head -n 1 || true)
+    id=$(xdotool search --all --onlyvisible --pid "$GAME_PID" --name "^${name}\$" 2>/dev/null | head -n 1 || true)
     if [ -n "$id" ]; then
       echo "$id"
       return 0
@@ -66,7 +66,7 @@ wait_window() {
 
 # Number of visible game windows named $1.
 count_windows() {
-  xdotool search --onlyvisible --pid "$GAME_PID" --name "^$1\$" 2>/dev/null | wc -l
+  xdotool search --all --onlyvisible --pid "$GAME_PID" --name "^$1\$" 2>/dev/null | wc -l
 }
 
 focus() { xdotool windowfocus --sync "$1"; }

@@ -14,7 +14,7 @@ start_game "$build/zelvrand" "$folder"
 main=
 end=$((SECONDS + 20))
 while [ -z "$main" ] && [ $SECONDS -lt $end ]; do
-  for id in $(xdotool search --onlyvisible --pid "$GAME_PID" --name '^Zelvrand$' 2>/dev/null); do
+  for id in $(xdotool search --all --onlyvisible --pid "$GAME_PID" --name '^Zelvrand$' 2>/dev/null); do
     geometry=$(xdotool getwindowgeometry "$id" | awk '/Geometry/ {print $2}')
     [ "$geometry" = "480x584" ] && main=$id
   done
