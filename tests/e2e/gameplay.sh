@@ -95,8 +95,8 @@ same_box() {
   return $result
 }
 
-# Column of the player's teal centre on row $2 of screenshot $1 (its picture's centre is 6
-# pixels right of the picture's left edge), or nothing.
+# Column of the first teal pixel on row $2 of screenshot $1 (only the player's centre square
+# is teal), or nothing.
 player_column() {
   convert "$1" -crop "480x1+0+$2" +repage txt:- 2>/dev/null |
     awk -F'[,:]' '/#308080/ && !found {print $1; found = 1}'
