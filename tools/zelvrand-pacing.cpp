@@ -54,19 +54,25 @@ int main(int argc, char** argv) {
   Application->Run();
   const double cpu = CpuSeconds() - cpuStart;
   TVideoOutput* video = Form1->DXDraw->Video();
-  std::vector<std::int64_t> v = video->Intervals();
-  if (v.empty()) {
-    std::fprintf(stderr, "zelvrand-pacing: no frames were presented\n");
-    return 1;
-  }
-  const double mean = std::accumulate(v.begin(), v.end(), 0.0) / v.size() / 1e6;
-  std::sort(v.begin(), v.end());
-  const double p99 = v[std::min(v.size() - 1, v.size() * 99 / 100)] / 1e6;
-  const double worst = v.back() / 1e6;
   const double period = 1000.0 / video->RefreshHz();
   std::printf("renderer %s, own pacing %s, refresh period %.3f ms\n", video->RendererName().c_str(),
               video->Pacing() ? "on" : "off", period);
-  std::printf("frames %zu: mean %.3f ms, p99 %.3f ms, worst %.3f ms, cpu %.3f ms/frame\n", v.size(),
-              mean, p99, worst, cpu * 1000.0 / frames);
+  struct Series {
+    const char* name;
+    std::vector<std::int64_t> v;
+  };
+  for (Series s :
+       {Series{"handed over", video->Intervals()}, Series{"returned", video->ReturnIntervals()}}) {
+    if (s.v.empty()) {
+      std::fprintf(stderr, "zelvrand-pacing: no frames were presented\n");
+      return 1;
+    }
+    const double mean = std::accumulate(s.v.begin(), s.v.end(), 0.0) / s.v.size() / 1e6;
+    std::sort(s.v.begin(), s.v.end());
+    const double p99 = s.v[std::min(s.v.size() - 1, s.v.size() * 99 / 100)] / 1e6;
+    std::printf("present-to-present (%s), %zu frames: mean %.3f ms, p99 %.3f ms, worst %.3f ms\n",
+                s.name, s.v.size(), mean, p99, s.v.back() / 1e6);
+  }
+  std::printf("cpu %.3f ms/frame\n", cpu * 1000.0 / frames);
   return 0;
 }

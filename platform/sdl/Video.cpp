@@ -151,13 +151,16 @@ bool TVideoOutput::Present(SDL_Surface* surface, bool wait) {
   SDL_RenderCopy(FRenderer, FTexture, nullptr, nullptr);
   const bool paced = wait && FPacing && gPacingEnabled;
   if (paced) FPacer.Wait();
+  const std::int64_t submitted = NowNs();
   SDL_RenderPresent(FRenderer);
   ++FPresents;
   if (!wait) return true;
   const std::int64_t now = NowNs();
+  if (FRecord && FLastSubmit != 0) FIntervals.push_back(submitted - FLastSubmit);
+  FLastSubmit = submitted;
   if (FLastPresent != 0) {
     const std::int64_t interval = now - FLastPresent;
-    if (FRecord) FIntervals.push_back(interval);
+    if (FRecord) FReturnIntervals.push_back(interval);
     // A renderer that claims vsync but returns much faster than the refresh does not wait:
     // pace it ourselves from now on.
     if (!FPacing && FProbeFrames < kProbeFrames) {

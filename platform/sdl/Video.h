@@ -56,15 +56,19 @@ class TVideoOutput {
   bool Pacing() const { return FPacing; }
   std::string RendererName() const { return FRendererName; }
   double RefreshHz() const { return 1e9 / static_cast<double>(FPacer.Period()); }
-  // Present-to-present intervals in nanoseconds, for measuring tools (kept when recording).
+  // Present-to-present intervals in nanoseconds, for measuring tools (kept when recording):
+  // between the moments frames are handed to the window system, and between the moments
+  // the window system has taken them (the return of each present).
   void RecordIntervals(bool on) { FRecord = on; }
   const std::vector<std::int64_t>& Intervals() const { return FIntervals; }
+  const std::vector<std::int64_t>& ReturnIntervals() const { return FReturnIntervals; }
   // Frames presented so far, repaints included.
   int Presents() const { return FPresents; }
   // Forget the pacing base after the loop stood still.
   void ResetPacing() {
     FPacer.Reset();
     FLastPresent = 0;
+    FLastSubmit = 0;
   }
 
  private:
@@ -82,10 +86,12 @@ class TVideoOutput {
   bool FTrustVsync = false;
   TFramePacer FPacer{16666667};
   std::int64_t FLastPresent = 0;
+  std::int64_t FLastSubmit = 0;
   // While a renderer claims vsync, the first presents are timed to see whether it waits.
   int FProbeFrames = 0;
   std::int64_t FProbeSum = 0;
   bool FRecord = false;
   int FPresents = 0;
   std::vector<std::int64_t> FIntervals;
+  std::vector<std::int64_t> FReturnIntervals;
 };
