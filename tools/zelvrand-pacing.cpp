@@ -57,21 +57,18 @@ int main(int argc, char** argv) {
   const double period = 1000.0 / video->RefreshHz();
   std::printf("renderer %s, own pacing %s, refresh period %.3f ms\n", video->RendererName().c_str(),
               video->Pacing() ? "on" : "off", period);
-  struct Series {
-    const char* name;
-    std::vector<std::int64_t> v;
-  };
-  for (Series s :
-       {Series{"handed over", video->Intervals()}, Series{"returned", video->ReturnIntervals()}}) {
-    if (s.v.empty()) {
-      std::fprintf(stderr, "zelvrand-pacing: no frames were presented\n");
-      return 1;
-    }
-    const double mean = std::accumulate(s.v.begin(), s.v.end(), 0.0) / s.v.size() / 1e6;
-    std::sort(s.v.begin(), s.v.end());
-    const double p99 = s.v[std::min(s.v.size() - 1, s.v.size() * 99 / 100)] / 1e6;
+  const auto report = [](const char* name, std::vector<std::int64_t> v) {
+    if (v.empty()) return false;
+    const double mean = std::accumulate(v.begin(), v.end(), 0.0) / v.size() / 1e6;
+    std::sort(v.begin(), v.end());
+    const double p99 = v[std::min(v.size() - 1, v.size() * 99 / 100)] / 1e6;
     std::printf("present-to-present (%s), %zu frames: mean %.3f ms, p99 %.3f ms, worst %.3f ms\n",
-                s.name, s.v.size(), mean, p99, s.v.back() / 1e6);
+                name, v.size(), mean, p99, v.back() / 1e6);
+    return true;
+  };
+  if (!report("handed over", video->Intervals()) || !report("returned", video->ReturnIntervals())) {
+    std::fprintf(stderr, "zelvrand-pacing: no frames were presented\n");
+    return 1;
   }
   std::printf("cpu %.3f ms/frame\n", cpu * 1000.0 / frames);
   return 0;

@@ -24,20 +24,21 @@ class TRecSprite : public TSprite {
     Width = w;
     Height = h;
   }
-  ~TRecSprite() override { FLog.push_back("free " + Name); }
+  ~TRecSprite() override { FLog.push_back(std::string("free ").append(Name)); }
 
   void Advance(std::int32_t lagCount) override {
-    FLog.push_back("move " + Name);
+    FLog.push_back(std::string("move ").append(Name));
     LastLag = lagCount;
     if (OnAdvance) OnAdvance(*this);
   }
-  void Paint() override { FLog.push_back("paint " + Name); }
+  void Paint() override { FLog.push_back(std::string("paint ").append(Name)); }
   void HitBy(TSprite* other, bool& stop) override {
-    FLog.push_back("hit " + static_cast<TRecSprite*>(other)->Name);
+    FLog.push_back(std::string("hit ").append(static_cast<TRecSprite*>(other)->Name));
     if (OnHit) OnHit(*this, stop);
   }
   bool TestCollision(TSprite* other) override {
-    FLog.push_back("pair " + Name + "->" + static_cast<TRecSprite*>(other)->Name);
+    FLog.push_back(std::string("pair ").append(Name).append("->").append(
+        static_cast<TRecSprite*>(other)->Name));
     return Pairs;
   }
 
@@ -109,8 +110,8 @@ TEST_F(SpriteTest, ChildrenAreCountedAfterTheParentsStep) {
   TRecSprite* player = Make(Engine.get(), "player");
   int fired = 0;
   enemy->OnAdvance = [&](TRecSprite& self) {
-    Make(&self, "bullet" + std::to_string(fired++));
-    Make(&self, "bullet" + std::to_string(fired++));
+    Make(&self, std::string("bullet").append(std::to_string(fired++)));
+    Make(&self, std::string("bullet").append(std::to_string(fired++)));
   };
   (void)player;
   Engine->Move(0);
@@ -195,7 +196,7 @@ TEST_F(SpriteTest, FreeingAParentFreesItsChildrenLastFirstAlsoMarkedOnes) {
 TEST_F(SpriteTest, RemovingMiddleSiblingsKeepsBothListsLinked) {
   TRecSprite* p = Make(Engine.get(), "P");
   std::vector<TRecSprite*> kids;
-  for (int i = 0; i < 6; ++i) kids.push_back(Make(p, "k" + std::to_string(i)));
+  for (int i = 0; i < 6; ++i) kids.push_back(Make(p, std::string("k").append(std::to_string(i))));
   kids[0]->Kill();
   kids[2]->Kill();
   kids[5]->Kill();
