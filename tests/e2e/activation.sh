@@ -5,11 +5,8 @@ build=$1
 source "$(dirname "$0")/lib.sh"
 
 start_xvfb
-folder="$E2E_TMP/play"
-mkdir -p "$folder"
-printf '0\r\n' >"$folder/Lank.dat"
-start_game "$build/zelvrand" "$folder"
-main=$(wait_window Zelvrand 20)
+start_with_best 0
+main=$(wait_main)
 focus "$main"
 wait_pixel "$main" 200 300 "255,255,255" 10
 xdotool keydown space

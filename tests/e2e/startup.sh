@@ -16,48 +16,6 @@ close_window="python3 $here/wm_delete.py"
 
 start_xvfb
 
-# Visible windows captioned "Zelvrand" of process $1 (conditions joined with --all: without
-# it xdotool takes any window that matches either).
-windows_of() {
-  xdotool search --all --onlyvisible --pid "$1" --name '^Zelvrand$' 2>/dev/null || true
-}
-
-size_of() { xdotool getwindowgeometry "$1" | awk '/Geometry/ {print $2}'; }
-
-# The main window (the one with the playfield's size) of process $1, or nothing.
-main_of() {
-  local id
-  for id in $(windows_of "$1"); do
-    [ "$(size_of "$id")" = "480x584" ] && echo "$id" && return 0
-  done
-  return 0
-}
-
-# Waits up to $3 s for a box of process $1 other than window $2 and prints its id.
-wait_box() {
-  local pid=$1 old=${2:-none} timeout=${3:-20} id
-  local end=$((SECONDS + timeout))
-  while [ $SECONDS -lt $end ]; do
-    for id in $(windows_of "$pid"); do
-      [ "$id" != "$old" ] && [ "$(size_of "$id")" != "480x584" ] && echo "$id" && return 0
-    done
-    kill -0 "$pid" 2>/dev/null || fail "process $pid ended: $(cat "$E2E_TMP/game.log")"
-    sleep 0.1
-  done
-  fail "no message box within ${timeout}s"
-}
-
-wait_main() {
-  local end=$((SECONDS + 20)) id
-  while [ $SECONDS -lt $end ]; do
-    id=$(main_of "$GAME_PID")
-    [ -n "$id" ] && echo "$id" && return 0
-    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended early: $(cat "$E2E_TMP/game.log")"
-    sleep 0.1
-  done
-  fail "the main window did not appear"
-}
-
 # Waits up to 15 s for the game to end and checks its exit status.
 wait_exit() {
   local end=$((SECONDS + 15)) status=0
@@ -73,67 +31,6 @@ expect_file() {
   local got
   got=$(od -An -tx1 "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')
   [ "$got" = "$2" ] || fail "$1 holds '$got', expected '$2'"
-}
-
-# Dismisses box $1 with a real key press and waits until it is gone.
-dismiss() {
-  focus "$1"
-  press Return
-  local end=$((SECONDS + 10))
-  while windows_of "$GAME_PID" | grep -qx "$1"; do
-    [ $SECONDS -lt $end ] || fail "box $1 stayed open"
-    sleep 0.1
-  done
-}
-
-# Ends helper process $1: TERM closes its box; KILL should it hang all the same.
-end_helper() {
-  kill -TERM "$1" 2>/dev/null || true
-  local end=$((SECONDS + 5))
-  while kill -0 "$1" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.1; done
-  kill -KILL "$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-}
-
-# Takes a screenshot of window $1 into $2 once it is painted: two shots in a row alike and
-# more than one colour.
-settled_shot() {
-  local end=$((SECONDS + 10))
-  screenshot "$1" "$2"
-  while [ $SECONDS -lt $end ]; do
-    sleep 0.2
-    screenshot "$1" "${2%.png}-next.png"
-    if [ "$(compare -metric AE "$2" "${2%.png}-next.png" null: 2>&1)" = "0" ] &&
-      [ "$(convert "$2" -format %k info:)" -gt 1 ]; then
-      return 0
-    fi
-    mv "${2%.png}-next.png" "$2"
-  done
-  fail "window $1 never settled"
-}
-
-# Whether box $1 shows exactly what the program's own box for the arguments ${@:2} shows:
-# the reference is drawn by the same dialog code, so equal pixels mean equal text and icon.
-# The box is taken first: the reference opens at the same place and would cover it.
-same_box() {
-  local box=$1
-  shift
-  settled_shot "$box" "$E2E_TMP/box.png"
-  "$msgbox" "$@" >"$E2E_TMP/msgbox.log" 2>&1 &
-  local ref=$!
-  E2E_PIDS+=("$ref")
-  local refbox="" end=$((SECONDS + 20)) result=1
-  while [ -z "$refbox" ] && [ $SECONDS -lt $end ]; do
-    refbox=$(windows_of "$ref" | head -n 1)
-    sleep 0.1
-  done
-  [ -n "$refbox" ] || fail "the reference box did not appear: $(cat "$E2E_TMP/msgbox.log")"
-  if [ "$(size_of "$box")" = "$(size_of "$refbox")" ]; then
-    settled_shot "$refbox" "$E2E_TMP/ref.png"
-    [ "$(compare -metric AE "$E2E_TMP/box.png" "$E2E_TMP/ref.png" null: 2>&1)" = "0" ] && result=0
-  fi
-  end_helper "$ref"
-  return $result
 }
 
 # Holds Space in the main window until a game runs (the player's teal centre shows).

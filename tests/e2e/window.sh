@@ -5,22 +5,9 @@ build=$1
 source "$(dirname "$0")/lib.sh"
 
 start_xvfb
-folder="$E2E_TMP/play"
-mkdir -p "$folder"
-printf '0\r\n' >"$folder/Lank.dat"
-start_game "$build/zelvrand" "$folder"
+start_with_best 0
 
-# The main window is the one with the playfield's size (a message box has the same caption).
-main=
-end=$((SECONDS + 20))
-while [ -z "$main" ] && [ $SECONDS -lt $end ]; do
-  for id in $(xdotool search --all --onlyvisible --pid "$GAME_PID" --name '^Zelvrand$' 2>/dev/null); do
-    geometry=$(xdotool getwindowgeometry "$id" | awk '/Geometry/ {print $2}')
-    [ "$geometry" = "480x584" ] && main=$id
-  done
-  sleep 0.1
-done
-[ -n "$main" ] || fail "no 480x584 window titled Zelvrand: $(cat "$E2E_TMP/game.log")"
+main=$(wait_main)
 focus "$main"
 
 # Title: black playfield, the text's opaque white cell with its top-left corner at (200, 300).
