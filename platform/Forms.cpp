@@ -145,7 +145,9 @@ void TApplication::ProcessMessages() {
 
 bool TApplication::Idle() {
   bool done = true;
-  if (OnIdle) {
+  // An error box stops the game where it stands; a tick that keeps failing would otherwise
+  // open box inside box without end.
+  if (OnIdle && FErrorBoxDepth == 0) {
     done = false;
     try {
       OnIdle(this, done);
@@ -213,6 +215,11 @@ void TApplication::HandleException(const std::exception& error) {
 }
 
 void TApplication::ShowException(const std::exception& error) {
+  ++FErrorBoxDepth;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{FErrorBoxDepth};
   MessageBox(ErrorBoxText(error.what()), Title, MB_ICONSTOP);
 }
 

@@ -108,8 +108,8 @@ class TApplication : public TComponent {
   void HandleMessage();
   // Dispatches every pending message without idling.
   void ProcessMessages();
-  // Idle processing once: calls OnIdle while active; errors go to HandleException.
-  // Returns the handler's done flag (true when there is no handler).
+  // Idle processing once: calls OnIdle while active; errors go to HandleException. Nothing
+  // runs while an error box is open. Returns the handler's done flag (true without a call).
   bool Idle();
 
   // The idle handler (the frame timer attaches itself here).
@@ -126,7 +126,7 @@ class TApplication : public TComponent {
   void AddEventListener(std::function<void(const void* sdlEvent)> listener);
 
   // The default error box: the text with a full stop added when its last byte sorts after
-  // '.', caption Title, a stop icon, one OK button.
+  // '.', caption Title, a stop icon, one OK button. No ticks run while it is open.
   void HandleException(const std::exception& error);
   void ShowException(const std::exception& error);
   // A modal box with one OK button, centred on the screen; returns when it is closed. Its
@@ -148,6 +148,7 @@ class TApplication : public TComponent {
   bool FActive = true;
   bool FPlatformStarted = false;
   int FModalDepth = 0;
+  int FErrorBoxDepth = 0;
   std::vector<std::pair<int, std::function<void(bool)>>> FActivation;
   int FNextListener = 1;
   std::vector<std::function<void(const void*)>> FEventListeners;

@@ -68,6 +68,37 @@ TEST_F(PlatformTest, ErrorInIdleShowsTheErrorBoxAndTheLoopGoesOn) {
   EXPECT_EQ(boxes[0].Flags & MB_ICONSTOP, MB_ICONSTOP);
 }
 
+// The result boxes tick behind them; an error box does not, so a tick that fails every time
+// shows one box at a time instead of opening boxes inside boxes.
+TEST_F(PlatformTest, ErrorBoxStopsTicksWhileTheMessageBoxRunsThem) {
+  int ticks = 0;
+  int boxes = 0;
+  app->OnIdle = [&](TComponent*, bool& done) {
+    done = false;
+    ++ticks;
+    throw Exception("Cannot draw text");
+  };
+  app->MessageBoxHook = [&](const TMessageBoxRequest&) {
+    ASSERT_LT(++boxes, 3) << "a box opened inside the error box";
+    EXPECT_TRUE(app->Idle()) << "no idle work while the error box is open";
+  };
+  app->Idle();
+  EXPECT_EQ(ticks, 1);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_FALSE(app->ModalOpen());
+
+  ticks = 0;
+  app->OnIdle = [&](TComponent*, bool& done) {
+    done = false;
+    ++ticks;
+  };
+  app->MessageBoxHook = [&](const TMessageBoxRequest&) { app->Idle(); };
+  ShowMessage("Result:3");
+  EXPECT_EQ(ticks, 1) << "a message box runs idle processing";
+  app->Idle();
+  EXPECT_EQ(ticks, 2) << "ticks go on once the error box is closed";
+}
+
 TEST_F(PlatformTest, ErrorBoxAddsAFullStopOnlyAfterTextsEndingAboveTheFullStop) {
   struct Case {
     const char* raised;
