@@ -98,17 +98,21 @@ void TDirectDrawSurfaceCanvas::TextOut(int x, int y, const std::string& text) {
 // --- drawing surface component -------------------------------------------------------------
 
 TDXDraw::TDXDraw(TComponent* owner) : TComponent(owner) {
-  if (auto* form = dynamic_cast<TForm*>(owner)) {
+  FForm = dynamic_cast<TForm*>(owner);
+  if (FForm != nullptr) {
     // The surface sets up when its window is first shown, after the window's own handling.
-    form->AddFirstShowListener([this] {
+    FFormListeners[0] = FForm->AddFirstShowListener([this] {
       if (AutoInitialize && !Designing()) Initialize();
     });
-    form->AddRepaintListener([this] { Repaint(); });
-    form->AddRestoreListener([this](bool deviceLost) { Restore(deviceLost); });
+    FFormListeners[1] = FForm->AddRepaintListener([this] { Repaint(); });
+    FFormListeners[2] = FForm->AddRestoreListener([this](bool deviceLost) { Restore(deviceLost); });
   }
 }
 
 TDXDraw::~TDXDraw() {
+  // The form outlives what it owns, so it is still there to forget this surface.
+  if (FForm != nullptr)
+    for (int handle : FFormListeners) FForm->RemoveListener(handle);
   Finalize();
 }
 

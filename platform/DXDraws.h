@@ -13,6 +13,7 @@ struct SDL_Surface;
 class TDXDraw;
 class TVideoOutput;
 class TFont;
+class TForm;
 
 struct TRGB {
   std::uint8_t R, G, B;
@@ -120,6 +121,9 @@ class TDXDraw : public TComponent {
   void Notify(TDXDrawNotifyType type);
 
   bool FInitialized = false;
+  // The form this surface listens to, and its three listener handles there.
+  TForm* FForm = nullptr;
+  int FFormListeners[3] = {};
   std::unique_ptr<TVideoOutput> FVideo;
   std::unique_ptr<TDirectDrawSurface> FSurface;
   TCursor FCursor = TCursor::crDefault;

@@ -38,7 +38,7 @@ void TForm::Show() {
     FShownOnce = true;
     // Copy first: a listener may add listeners.
     const auto listeners = FFirstShow;
-    for (const auto& l : listeners) l();
+    for (const auto& l : listeners) l.second();
   }
 }
 
@@ -62,20 +62,30 @@ bool TForm::Focused() const {
   return FWindow && FWindow->HasFocus();
 }
 
-void TForm::AddFirstShowListener(std::function<void()> listener) {
-  FFirstShow.push_back(std::move(listener));
+int TForm::AddFirstShowListener(std::function<void()> listener) {
+  FFirstShow.emplace_back(FNextListener, std::move(listener));
+  return FNextListener++;
 }
-void TForm::AddRepaintListener(std::function<void()> listener) {
-  FRepaint.push_back(std::move(listener));
+int TForm::AddRepaintListener(std::function<void()> listener) {
+  FRepaint.emplace_back(FNextListener, std::move(listener));
+  return FNextListener++;
 }
-void TForm::AddRestoreListener(std::function<void(bool)> listener) {
-  FRestore.push_back(std::move(listener));
+int TForm::AddRestoreListener(std::function<void(bool)> listener) {
+  FRestore.emplace_back(FNextListener, std::move(listener));
+  return FNextListener++;
+}
+
+void TForm::RemoveListener(int handle) {
+  const auto same = [handle](const auto& l) { return l.first == handle; };
+  std::erase_if(FFirstShow, same);
+  std::erase_if(FRepaint, same);
+  std::erase_if(FRestore, same);
 }
 
 void TForm::HandleWindowEvent(const void* sdlEvent) {
   const auto& e = *static_cast<const SDL_Event*>(sdlEvent);
   if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) {
-    for (const auto& l : FRestore) l(e.type == SDL_RENDER_DEVICE_RESET);
+    for (const auto& l : FRestore) l.second(e.type == SDL_RENDER_DEVICE_RESET);
     return;
   }
   if (e.type != SDL_WINDOWEVENT) return;
@@ -85,7 +95,7 @@ void TForm::HandleWindowEvent(const void* sdlEvent) {
       if (Application == nullptr || !Application->ModalOpen()) Close();
       break;
     case SDL_WINDOWEVENT_EXPOSED:
-      for (const auto& l : FRepaint) l();
+      for (const auto& l : FRepaint) l.second();
       break;
     default:
       break;

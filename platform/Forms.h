@@ -55,10 +55,14 @@ class TForm : public TComponent {
   bool Focused() const;
 
   // Listeners told after the window's first showing (the drawing surface sets up there).
-  void AddFirstShowListener(std::function<void()> listener);
+  // Each returns a handle for RemoveListener.
+  int AddFirstShowListener(std::function<void()> listener);
   // Listeners for a repaint request (window exposed) and for a lost render target.
-  void AddRepaintListener(std::function<void()> listener);
-  void AddRestoreListener(std::function<void(bool deviceLost)> listener);
+  int AddRepaintListener(std::function<void()> listener);
+  int AddRestoreListener(std::function<void(bool deviceLost)> listener);
+  // Drops the listener of that handle, whichever kind it is; a component that goes before
+  // its form calls this for each of its own.
+  void RemoveListener(int handle);
 
  private:
   friend class TApplication;
@@ -66,9 +70,10 @@ class TForm : public TComponent {
   std::unique_ptr<TPlatformWindow> FWindow;
   bool FVisible = false;
   bool FShownOnce = false;
-  std::vector<std::function<void()>> FFirstShow;
-  std::vector<std::function<void()>> FRepaint;
-  std::vector<std::function<void(bool)>> FRestore;
+  std::vector<std::pair<int, std::function<void()>>> FFirstShow;
+  std::vector<std::pair<int, std::function<void()>>> FRepaint;
+  std::vector<std::pair<int, std::function<void(bool)>>> FRestore;
+  int FNextListener = 1;
 };
 
 // What a message box was asked to show; handed to the test seam.

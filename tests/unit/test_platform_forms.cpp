@@ -194,6 +194,31 @@ TEST_F(PlatformTest, MessageBoxRunsTicksBehindItUntilDismissed) {
   }
 }
 
+// A surface freed before its form leaves no listener behind on the form: showing, exposing
+// and resetting the window afterwards reach only the surfaces still there.
+TEST_F(PlatformTest, DrawingSurfaceFreedBeforeItsFormIsNoLongerTold) {
+  auto* form = new TForm(app.get());
+  app->SetMainForm(form);
+  delete new TDXDraw(form);
+  auto* kept = new TDXDraw(form);
+  std::vector<TDXDrawNotifyType> heard;
+  kept->AddNotify([&](TDXDraw&, TDXDrawNotifyType t) { heard.push_back(t); });
+  form->Show();
+  ASSERT_TRUE(kept->Initialized());
+  SDL_Event reset{};
+  reset.type = SDL_RENDER_TARGETS_RESET;
+  app->DispatchEvent(&reset);
+  SDL_Event expose{};
+  expose.type = SDL_WINDOWEVENT;
+  expose.window.event = SDL_WINDOWEVENT_EXPOSED;
+  expose.window.windowID = form->Handle()->Id();
+  const int presents = kept->Video()->Presents();
+  app->DispatchEvent(&expose);
+  EXPECT_EQ(kept->Video()->Presents(), presents + 1);
+  EXPECT_EQ(heard, (std::vector{TDXDrawNotifyType::dxntInitialize, TDXDrawNotifyType::dxntRestore,
+                                TDXDrawNotifyType::dxntRestore}));
+}
+
 TEST_F(PlatformTest, DrawingSurfaceSetsUpOnFirstShowAndRestoresAfterAReset) {
   auto* form = new TForm(app.get());
   app->SetMainForm(form);
