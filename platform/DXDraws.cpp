@@ -79,20 +79,32 @@ bool TDirectDrawSurface::SaveToBMP(const std::string& fileName) const {
 TDirectDrawSurfaceCanvas::TDirectDrawSurfaceCanvas(TDirectDrawSurface& surface)
     : FSurface(surface) {}
 
-TDirectDrawSurfaceCanvas::~TDirectDrawSurfaceCanvas() = default;
+TDirectDrawSurfaceCanvas::~TDirectDrawSurfaceCanvas() {
+  SDL_FreeSurface(FCell);
+}
 
 void TDirectDrawSurfaceCanvas::TextOut(int x, int y, const std::string& text) {
   if (!FFont || FFontSize != Font.Size) {
     static const std::string face = FindFontFile("sans-serif");
     FFont = std::make_unique<TFont>(face, Font.Size, ScreenDpi());
     FFontSize = Font.Size;
+    SDL_FreeSurface(FCell);
+    FCell = nullptr;
   }
   if (text.empty()) return;
-  SDL_Surface* cell = FFont->RenderShaded(text);
-  if (cell == nullptr) throw Exception(std::string("Cannot draw text: ") + SDL_GetError());
-  SDL_Rect dest{x, y, cell->w, cell->h};
-  SDL_BlitSurface(cell, nullptr, FSurface.Handle(), &dest);
-  SDL_FreeSurface(cell);
+  if (FCell == nullptr || FCellText != text) {
+    SDL_FreeSurface(FCell);
+    FCell = nullptr;
+    SDL_Surface* rendered = FFont->RenderShaded(text);
+    if (rendered == nullptr) throw Exception(std::string("Cannot draw text: ") + SDL_GetError());
+    // Kept in the surface's own format, so that a frame's copy converts nothing.
+    FCell = SDL_ConvertSurface(rendered, FSurface.Handle()->format, 0);
+    SDL_FreeSurface(rendered);
+    if (FCell == nullptr) throw Exception(std::string("Cannot draw text: ") + SDL_GetError());
+    FCellText = text;
+  }
+  SDL_Rect dest{x, y, FCell->w, FCell->h};
+  SDL_BlitSurface(FCell, nullptr, FSurface.Handle(), &dest);
 }
 
 // --- drawing surface component -------------------------------------------------------------

@@ -27,7 +27,8 @@ class EDirectDrawSurfaceError : public Exception {
 class TDirectDrawSurface;
 
 // Text drawing on a surface: black text, each character cell on an opaque white background,
-// in the default sans-serif face. One canvas per surface, made on first use and reused.
+// in the default sans-serif face. One canvas per surface, made on first use and reused; the
+// last text drawn is kept rendered, so the same text every frame is only copied.
 class TDirectDrawSurfaceCanvas {
  public:
   explicit TDirectDrawSurfaceCanvas(TDirectDrawSurface& surface);
@@ -44,6 +45,8 @@ class TDirectDrawSurfaceCanvas {
   TDirectDrawSurface& FSurface;
   std::unique_ptr<TFont> FFont;
   int FFontSize = 0;
+  std::string FCellText;
+  SDL_Surface* FCell = nullptr;
 };
 
 // A drawing surface in the display's pixel format. Tests read its pixels directly.
