@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "WorkingFolder.h"
 #include "game/Unit1.h"
 #include "tools/include/SimHarness.h"
 
@@ -22,24 +23,17 @@ inline sim::THeadlessGame* Game = nullptr;
 class TGameEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/zelvrand-game-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    FFolder = pattern;
-    FPrevious = std::filesystem::current_path();
-    std::filesystem::current_path(FFolder);
+    FFolder = std::make_unique<TWorkingFolder>("zelvrand-game");
     Game = new sim::THeadlessGame(sim::TGameOptions{});
   }
   void TearDown() override {
     delete Game;
     Game = nullptr;
-    std::filesystem::current_path(FPrevious);
-    std::error_code ignored;
-    std::filesystem::remove_all(FFolder, ignored);
+    FFolder.reset();
   }
 
  private:
-  std::filesystem::path FFolder;
-  std::filesystem::path FPrevious;
+  std::unique_ptr<TWorkingFolder> FFolder;
 };
 
 inline ::testing::Environment* const Environment =

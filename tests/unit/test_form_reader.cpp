@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "WorkingFolder.h"
 #include "game/Unit1.h"
 #include "input/Quorex.h"
 #include "platform/DIB.h"
@@ -48,11 +49,8 @@ class TStartupEnvironment : public ::testing::Environment {
   void SetUp() override {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     SetFramePacing(false);
-    char pattern[] = "/tmp/zelvrand-form-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    gFolder = pattern;
-    FPrevious = fs::current_path();
-    fs::current_path(gFolder);
+    FWork = std::make_unique<TWorkingFolder>("zelvrand-form");
+    gFolder = FWork->Path();
 
     gInput = std::make_unique<TFakeDirectInput>();
     gApplication = std::make_unique<TApplication>();
@@ -81,13 +79,11 @@ class TStartupEnvironment : public ::testing::Environment {
     gApplication.reset();
     Form1 = nullptr;
     gInput.reset();
-    fs::current_path(FPrevious);
-    std::error_code ignored;
-    fs::remove_all(gFolder, ignored);
+    FWork.reset();
   }
 
  private:
-  fs::path FPrevious;
+  std::unique_ptr<TWorkingFolder> FWork;
 };
 
 ::testing::Environment* const gEnvironment =

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "WorkingFolder.h"
 #include "game/Unit1.h"
 #include "input/Quorex.h"
 #include "platform/DIB.h"
@@ -65,10 +66,6 @@ void ExpectPictureAt(const TDirectDrawSurface& s, const TDIB& dib, TRGB transpar
 // Each game runs in a fresh folder holding a best level of 0, so no file box interferes.
 struct InFreshFolder {
   InFreshFolder() {
-    char pattern[] = "/tmp/zelvrand-frame-XXXXXX";
-    folder = ::mkdtemp(pattern);
-    previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
     std::ofstream("Lank.dat", std::ios::binary) << "0\r\n";
     // The game's state is the program's globals; every test starts from a fresh program's.
     Playing = false;
@@ -77,11 +74,7 @@ struct InFreshFolder {
     EnemySprite = nullptr;
     PlayerSprite = nullptr;
   }
-  ~InFreshFolder() {
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(folder);
-  }
-  std::filesystem::path folder, previous;
+  TWorkingFolder folder{"zelvrand-frame"};
 };
 
 class FrameLoop : public ::testing::Test {

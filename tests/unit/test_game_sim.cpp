@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "WorkingFolder.h"
 #include "platform/DirectInput.h"
 #include "tools/include/SimHarness.h"
 
@@ -42,14 +43,10 @@ struct TRun {
 class Sim : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zelvrand-sim-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    FFolder = pattern;
+    FWork = std::make_unique<TWorkingFolder>("zelvrand-sim", false);
+    FFolder = FWork->Path();
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(FFolder, ignored);
-  }
+  void TearDown() override { FWork.reset(); }
 
   fs::path WriteScript(const std::string& name, const std::string& text) {
     const fs::path path = FFolder / name;
@@ -71,6 +68,7 @@ class Sim : public ::testing::Test {
     return run;
   }
 
+  std::unique_ptr<TWorkingFolder> FWork;
   fs::path FFolder;
 };
 

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "WorkingFolder.h"
 #include "game/Unit1.h"
 #include "platform/Classes.h"
 #include "platform/FakeDirectInput.h"
@@ -57,11 +58,8 @@ const std::string kWriteBox = "ストリームへの書き込みエラー.";
 class LankDat : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zelvrand-lankdat-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    FFolder = pattern;
-    FPrevious = fs::current_path();
-    fs::current_path(FFolder);
+    FWork = std::make_unique<TWorkingFolder>("zelvrand-lankdat");
+    FFolder = FWork->Path();
 
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     FInput = std::make_unique<TFakeDirectInput>();
@@ -82,10 +80,7 @@ class LankDat : public ::testing::Test {
     Form1 = nullptr;
     FInput.reset();
     FileIO::ResetWrite();
-    fs::current_path(FPrevious);
-    std::error_code ignored;
-    fs::permissions(FFolder, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(FFolder, ignored);
+    FWork.reset();
   }
 
   // The window's create handler as the start-up runs it; an error goes to the error box.
@@ -138,8 +133,8 @@ class LankDat : public ::testing::Test {
     return names;
   }
 
+  std::unique_ptr<TWorkingFolder> FWork;
   fs::path FFolder;
-  fs::path FPrevious;
   std::unique_ptr<TFakeDirectInput> FInput;
   std::unique_ptr<TApplication> FApplication;
   std::vector<TMessageBoxRequest> FBoxes;

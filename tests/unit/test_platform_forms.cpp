@@ -217,6 +217,9 @@ TEST_F(PlatformTest, DrawingSurfaceFreedBeforeItsFormIsNoLongerTold) {
   EXPECT_EQ(kept->Video()->Presents(), presents + 1);
   EXPECT_EQ(heard, (std::vector{TDXDrawNotifyType::dxntInitialize, TDXDrawNotifyType::dxntRestore,
                                 TDXDrawNotifyType::dxntRestore}));
+  // The listener writes into `heard`: the form (and the surface it owns) goes first.
+  delete form;
+  EXPECT_EQ(heard.back(), TDXDrawNotifyType::dxntFinalize);
 }
 
 TEST_F(PlatformTest, DrawingSurfaceSetsUpOnFirstShowAndRestoresAfterAReset) {

@@ -1,0 +1,38 @@
+#pragma once
+// A fresh, empty folder for one test or test program; with `enter` it is the working folder
+// (where the game reads and writes "Lank.dat") until it is removed again.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+class TWorkingFolder {
+ public:
+  explicit TWorkingFolder(const std::string& prefix, bool enter = true) {
+    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    FPath = pattern;
+    if (enter) {
+      FPrevious = std::filesystem::current_path();
+      std::filesystem::current_path(FPath);
+    }
+  }
+  ~TWorkingFolder() {
+    std::error_code ignored;
+    if (!FPrevious.empty()) std::filesystem::current_path(FPrevious, ignored);
+    // A test may have taken the write permission away to make a save fail.
+    std::filesystem::permissions(FPath, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(FPath, ignored);
+  }
+  TWorkingFolder(const TWorkingFolder&) = delete;
+  TWorkingFolder& operator=(const TWorkingFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return FPath; }
+
+ private:
+  std::filesystem::path FPath;
+  std::filesystem::path FPrevious;
+};
