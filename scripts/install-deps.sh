@@ -6,7 +6,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev
   fonts-dejavu-core fonts-ipafont-gothic
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick python3
+  xvfb xauth xdotool x11-utils imagemagick python3
 )
 missing=()
 for p in "${packages[@]}"; do
