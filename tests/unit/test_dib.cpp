@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "PictureMaps.h"
 #include "platform/DIB.h"
 #include "platform/Resources.h"
 #include "tests/fuzz/PictureCheck.h"
@@ -43,76 +44,10 @@ struct TPictureCase {
 };
 
 const TPictureCase pictures[] = {
-    {"Enemy.bmp",
-     8,
-     20,
-     400,
-     {255, 255, 255},
-     {{'R', 316}},
-     {
-         ".......RRRRRR.......", ".....RRRRRRRRRR.....", "...RRRRRRRRRRRRRR...",
-         "..RRRRRRRRRRRRRRRR..", "..RRRRRRRRRRRRRRRR..", ".RRRRRRRRRRRRRRRRRR.",
-         ".RRRRRRRRRRRRRRRRRR.", "RRRRRRRRRRRRRRRRRRRR", "RRRRRRRRRRRRRRRRRRRR",
-         "RRRRRRRRRRRRRRRRRRRR", "RRRRRRRRRRRRRRRRRRRR", "RRRRRRRRRRRRRRRRRRRR",
-         "RRRRRRRRRRRRRRRRRRRR", ".RRRRRRRRRRRRRRRRRR.", ".RRRRRRRRRRRRRRRRRR.",
-         "..RRRRRRRRRRRRRRRR..", "..RRRRRRRRRRRRRRRR..", "...RRRRRRRRRRRRRR...",
-         ".....RRRRRRRRRR.....", ".......RRRRRR.......",
-     }},
-    {"Player.bmp",
-     8,
-     16,
-     208,
-     {0, 0, 0},
-     {{'O', 112}, {'T', 25}},
-     {
-         "....OOOOO....",
-         "..OOOOOOOOO..",
-         ".OOOOOOOOOOO.",
-         ".OOOOOOOOOOO.",
-         "OOOOTTTTTOOOO",
-         "OOOOTTTTTOOOO",
-         "OOOOTTTTTOOOO",
-         "OOOOTTTTTOOOO",
-         "OOOOTTTTTOOOO",
-         ".OOOOOOOOOOO.",
-         ".OOOOOOOOOOO.",
-         "..OOOOOOOOO..",
-         "....OOOOO....",
-     }},
-    {"Bullet.bmp",
-     4,
-     8,
-     72,
-     {0, 0, 0},
-     {{'B', 60}, {'O', 9}},
-     {
-         "..BBBBB..",
-         ".BBBBBBB.",
-         "BBBBBBBBB",
-         "BBBOOOBBB",
-         "BBBOOOBBB",
-         "BBBOOOBBB",
-         "BBBBBBBBB",
-         ".BBBBBBB.",
-         "..BBBBB..",
-     }},
-    {"BulletEx.bmp",
-     4,
-     8,
-     72,
-     {0, 0, 0},
-     {{'B', 69}},
-     {
-         "..BBBBB..",
-         ".BBBBBBB.",
-         "BBBBBBBBB",
-         "BBBBBBBBB",
-         "BBBBBBBBB",
-         "BBBBBBBBB",
-         "BBBBBBBBB",
-         ".BBBBBBB.",
-         "..BBBBB..",
-     }},
+    {"Enemy.bmp", 8, 20, 400, {255, 255, 255}, {{'R', 316}}, picturemaps::Enemy},
+    {"Player.bmp", 8, 16, 208, {0, 0, 0}, {{'O', 112}, {'T', 25}}, picturemaps::Player},
+    {"Bullet.bmp", 4, 8, 72, {0, 0, 0}, {{'B', 60}, {'O', 9}}, picturemaps::Bullet},
+    {"BulletEx.bmp", 4, 8, 72, {0, 0, 0}, {{'B', 69}}, picturemaps::BulletEx},
 };
 
 TBytes Resource(const char* name) {

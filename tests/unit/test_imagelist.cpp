@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PictureMaps.h"
 #include "platform/DXDraws.h"
 #include "platform/DXSprite.h"
 #include "platform/Forms.h"
@@ -39,60 +40,10 @@ TRGB LegendColor(char key) {
 }
 
 const TPicture pictures[] = {
-    {"Enemy.bmp",
-     {255, 255, 255},
-     {
-         ".......RRRRRR.......", ".....RRRRRRRRRR.....", "...RRRRRRRRRRRRRR...",
-         "..RRRRRRRRRRRRRRRR..", "..RRRRRRRRRRRRRRRR..", ".RRRRRRRRRRRRRRRRRR.",
-         ".RRRRRRRRRRRRRRRRRR.", "RRRRRRRRRRRRRRRRRRRR", "RRRRRRRRRRRRRRRRRRRR",
-         "RRRRRRRRRRRRRRRRRRRR", "RRRRRRRRRRRRRRRRRRRR", "RRRRRRRRRRRRRRRRRRRR",
-         "RRRRRRRRRRRRRRRRRRRR", ".RRRRRRRRRRRRRRRRRR.", ".RRRRRRRRRRRRRRRRRR.",
-         "..RRRRRRRRRRRRRRRR..", "..RRRRRRRRRRRRRRRR..", "...RRRRRRRRRRRRRR...",
-         ".....RRRRRRRRRR.....", ".......RRRRRR.......",
-     }},
-    {"Player.bmp",
-     {0, 0, 0},
-     {
-         "....OOOOO....",
-         "..OOOOOOOOO..",
-         ".OOOOOOOOOOO.",
-         ".OOOOOOOOOOO.",
-         "OOOOTTTTTOOOO",
-         "OOOOTTTTTOOOO",
-         "OOOOTTTTTOOOO",
-         "OOOOTTTTTOOOO",
-         "OOOOTTTTTOOOO",
-         ".OOOOOOOOOOO.",
-         ".OOOOOOOOOOO.",
-         "..OOOOOOOOO..",
-         "....OOOOO....",
-     }},
-    {"Bullet.bmp",
-     {0, 0, 0},
-     {
-         "..BBBBB..",
-         ".BBBBBBB.",
-         "BBBBBBBBB",
-         "BBBOOOBBB",
-         "BBBOOOBBB",
-         "BBBOOOBBB",
-         "BBBBBBBBB",
-         ".BBBBBBB.",
-         "..BBBBB..",
-     }},
-    {"BulletEx.bmp",
-     {0, 0, 0},
-     {
-         "..BBBBB..",
-         ".BBBBBBB.",
-         "BBBBBBBBB",
-         "BBBBBBBBB",
-         "BBBBBBBBB",
-         "BBBBBBBBB",
-         "BBBBBBBBB",
-         ".BBBBBBB.",
-         "..BBBBB..",
-     }},
+    {"Enemy.bmp", {255, 255, 255}, picturemaps::Enemy},
+    {"Player.bmp", {0, 0, 0}, picturemaps::Player},
+    {"Bullet.bmp", {0, 0, 0}, picturemaps::Bullet},
+    {"BulletEx.bmp", {0, 0, 0}, picturemaps::BulletEx},
 };
 
 void LoadItem(TPictureCollectionItem& item, const TPicture& picture) {
