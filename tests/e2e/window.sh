@@ -49,15 +49,42 @@ check_frame() {
   [ "$(pixel "$f" 239 502)" = "0,0,0" ] || return 1
   return 0
 }
+# A slow machine may miss every clear frame of a game before a bullet ends it; then the
+# result boxes are closed and another game is started, for up to 40 s.
+# Prints the game's open box, waiting up to 2 s for one; fails when none comes.
+open_box() {
+  local end=$((SECONDS + 2)) id
+  while [ $SECONDS -lt $end ]; do
+    for id in $(windows_of "$GAME_PID"); do
+      [ "$id" != "$main" ] && echo "$id" && return 0
+    done
+    sleep 0.1
+  done
+  return 1
+}
+start_again() {
+  local box
+  # The boxes come one after another: "Result:", "HighScore:" and maybe "New Record!".
+  while box=$(open_box); do dismiss "$box"; done
+  focus "$main"
+  wait_pixel "$main" 200 300 "255,255,255" 10
+  hold space 0.3
+}
 ok=
-for _ in $(seq 1 60); do
+end=$((SECONDS + 40))
+while [ $SECONDS -lt $end ]; do
   screenshot "$main" "$E2E_TMP/game.png"
   if check_frame "$E2E_TMP/game.png"; then
     ok=1
     break
   fi
+  [ "$(windows_of "$GAME_PID" | wc -l)" -gt 1 ] ||
+    [ "$(pixel "$E2E_TMP/game.png" 200 300)" = "255,255,255" ] && start_again
   sleep 0.05
 done
-[ -n "$ok" ] || fail "no frame showed the enemy and the player at their pixels"
+if [ -z "$ok" ]; then
+  cp "$E2E_TMP/game.png" "$build/e2e-window-last.png" 2>/dev/null || true
+  fail "no frame showed the enemy and the player at their pixels (last frame: $build/e2e-window-last.png)"
+fi
 cp "$E2E_TMP/game.png" "$build/e2e-window-game.png" 2>/dev/null || true
 echo "PASS: title, start with Space, enemy and player at their pixels"
