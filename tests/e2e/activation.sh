@@ -4,11 +4,8 @@
 build=$1
 source "$(dirname "$0")/lib.sh"
 
-start_xvfb
-start_with_best 0
-main=$(wait_main)
-focus "$main"
-wait_pixel "$main" 200 300 "255,255,255" 10
+open_title_screen 0
+main=$MAIN_WINDOW
 xdotool keydown space
 sleep 0.2
 xdotool keyup space

@@ -18,12 +18,9 @@ player_column() {
     awk -F'[,:]' '/#308080/ && !found {print $1; found = 1}'
 }
 
-start_xvfb
 # A best level no test game reaches: the game ends with two boxes, without "New Record!".
-start_with_best 200
-main=$(wait_main)
-focus "$main"
-wait_pixel "$main" 200 300 "255,255,255" 10
+open_title_screen 200
+main=$MAIN_WINDOW
 
 # Space starts the game: the player's disc shows at its start, teal centre at (232, 502).
 xdotool keydown space

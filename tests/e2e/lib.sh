@@ -56,6 +56,18 @@ start_with_best() {
   start_game "$build/zelvrand" "$folder"
 }
 
+# A display of our own and the game on it from a fresh folder with best level $1 (0 when
+# not given), its main window focused and showing the title screen; the window id is left
+# in MAIN_WINDOW.
+MAIN_WINDOW=
+open_title_screen() {
+  start_xvfb
+  start_with_best "${1:-0}"
+  MAIN_WINDOW=$(wait_main)
+  focus "$MAIN_WINDOW"
+  wait_pixel "$MAIN_WINDOW" 200 300 "255,255,255" 10
+}
+
 # Visible windows captioned "Zelvrand" of process $1 (conditions joined with --all: without
 # it xdotool takes any window that matches either).
 windows_of() {

@@ -4,14 +4,9 @@
 build=$1
 source "$(dirname "$0")/lib.sh"
 
-start_xvfb
-start_with_best 0
-
-main=$(wait_main)
-focus "$main"
-
 # Title: black playfield, the text's opaque white cell with its top-left corner at (200, 300).
-wait_pixel "$main" 200 300 "255,255,255" 10
+open_title_screen 0
+main=$MAIN_WINDOW
 shot="$E2E_TMP/title.png"
 screenshot "$main" "$shot"
 expect_pixel "$shot" 199 300 "0,0,0"
