@@ -62,11 +62,15 @@ int main(int argc, char** argv) {
     const double mean = std::accumulate(v.begin(), v.end(), 0.0) / v.size() / 1e6;
     std::sort(v.begin(), v.end());
     const double p99 = v[std::min(v.size() - 1, v.size() * 99 / 100)] / 1e6;
-    std::printf("present-to-present (%s), %zu frames: mean %.3f ms, p99 %.3f ms, worst %.3f ms\n",
-                name, v.size(), mean, p99, v.back() / 1e6);
+    std::printf("%s, %zu frames: mean %.3f ms, p99 %.3f ms, worst %.3f ms\n", name, v.size(), mean,
+                p99, v.back() / 1e6);
     return true;
   };
-  if (!report("handed over", video->Intervals()) || !report("returned", video->ReturnIntervals())) {
+  // The first figure is the pacing itself: the moments frames are handed to the display. The
+  // second adds the display server's round trip (under X the present waits until the server
+  // has taken the picture), so it also shows how promptly that server gets scheduled.
+  if (!report("present-to-present", video->Intervals()) ||
+      !report("present returned to returned", video->ReturnIntervals())) {
     std::fprintf(stderr, "zelvrand-pacing: no frames were presented\n");
     return 1;
   }
