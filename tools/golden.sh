@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The golden traces of tests/golden/: whole games played by zelvrand-sim, stored as it printed
+# them, with the frames it wrote. tests/unit/test_golden.cpp replays them byte for byte.
+#
+#   tools/golden.sh update [SIM...]
+#       Plays every case again and overwrites its trace and frames (SIM defaults to
+#       build-test/zelvrand-sim; it runs in the case's working folder, so name it by an
+#       absolute path). Only for a change that is meant to alter the game: read the difference
+#       of every trace (git diff) and look at every frame before committing it.
+#
+# A case is a folder with `args` (the simulator's arguments, one line, naming its files
+# relative to the working folder), `input.txt` and any other file the game reads there (such
+# as `Lank.dat`); `trace.jsonl` is the expected standard output, and the frame FILE (a .bmp)
+# of every `--frame T:FILE` is stored beside it. Each case runs in a fresh, empty working folder
+# holding only the case's input files.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+golden="$here/tests/golden"
+
+usage() {
+  sed -n '5,9p' "$0" >&2
+  exit 2
+}
+
+# The files of a case that the game reads: all but the arguments and what it writes.
+is_output() {
+  case "$1" in
+    args | trace.jsonl | *.bmp) return 0 ;;
+    *) return 1 ;;
+  esac
+}
+
+update() {
+  local sim=("$@")
+  [ ${#sim[@]} -gt 0 ] || sim=("$here/build-test/zelvrand-sim")
+  local case work file name
+  for case in "$golden"/*/; do
+    case=${case%/}
+    work=$(mktemp -d)
+    for file in "$case"/*; do
+      name=$(basename "$file")
+      is_output "$name" || cp "$file" "$work/"
+    done
+    rm -f "$case"/*.bmp
+    # shellcheck disable=SC2046 # the arguments are words by design
+    (cd "$work" && "${sim[@]}" $(cat "$case/args") >"$case/trace.jsonl")
+    for file in "$work"/*.bmp; do
+      if [ -e "$file" ]; then cp "$file" "$case/"; fi
+    done
+    rm -rf "$work"
+    echo "$(basename "$case"): $(wc -l <"$case/trace.jsonl") lines"
+  done
+  git -C "$here" status --short -- tests/golden
+  echo "Review every changed trace and frame by hand before committing them."
+}
+
+[ $# -ge 1 ] || usage
+command=$1
+shift
+case "$command" in
+  update) update "$@" ;;
+  *) usage ;;
+esac
