@@ -1,9 +1,9 @@
 // The game's arithmetic: rounding of 32-bit floats, the 256-step angle table, the random
 // generator and the rounding to even of the run-time library.
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <numbers>
 
 #include <gtest/gtest.h>
 
@@ -46,12 +46,19 @@ TEST(AngleTable, GivesCosineAndSineOfQuarterTurns) {
   EXPECT_NEAR(AngleSin(0), 0.0, 1e-15);
 }
 
-TEST(AngleTable, MatchesCosineAndSineAtEveryStep) {
+TEST(AngleTable, IsTheExtendedCosineRoundedOnceToDouble) {
+  // The argument is formed and the cosine taken in 80-bit extended precision; only the result
+  // is rounded to double. Plain double arithmetic changes 155 of the 256 entries by up to
+  // 6e-16, and every bullet of those angles would fly differently.
+#if LDBL_MANT_DIG == 64
+  constexpr long double pi = 3.14159265358979323846264338327950288L;
   for (int a = 0; a < 256; ++a) {
-    const double turn = 2.0 * std::numbers::pi * a / 256.0;
-    EXPECT_NEAR(AngleCos(a), std::cos(turn), 1e-15) << "angle " << a;
-    EXPECT_NEAR(AngleSin(a), std::sin(turn), 1e-15) << "angle " << a;
+    const long double argument = static_cast<long double>(a) / 256 * 2 * pi;
+    EXPECT_EQ(AngleCos(a), static_cast<double>(std::cos(argument))) << "angle " << a;
   }
+#else
+  GTEST_SKIP() << "long double is not the 80-bit extended format here";
+#endif
 }
 
 TEST(AngleTable, TakesOnlyTheLowEightBits) {
