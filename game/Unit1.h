@@ -86,6 +86,9 @@ class TPlayer : public TImageSprite {
 
 // The game's rounding of a 32-bit float: halves away from zero.
 std::int32_t RoundHalfAway(float x);
+// The direction from the player at (x, y) toward (229, 69) as a 256-step angle, less 80: the
+// aimed ring starts there. Not yet rounded.
+double AimAngle(double playerX, double playerY);
 // Cosine and sine of a 256-step angle (only the low 8 bits count).
 double AngleCos(std::int32_t angle);
 double AngleSin(std::int32_t angle);

@@ -2,14 +2,13 @@
 // classes and the player.
 #include <array>
 #include <cmath>
+#include <numbers>
 
 #include "game/Unit1.h"
 #include "input/Quorex.h"
 #include "platform/System.h"
 
 namespace {
-
-constexpr long double PiExtended = 3.14159265358979323846264338327950288L;
 
 // Image-list positions of the four pictures.
 constexpr int EnemyImage = 0;
@@ -144,6 +143,27 @@ std::int32_t RoundHalfAway(float x) {
   return static_cast<std::int32_t>(std::trunc(wide + 0.5));
 }
 
+// The aim is taken toward (229, 69), not at the enemy's position (230, 70): seen from the
+// player's position (the corner of its box), that point lies where the centre of the enemy's
+// 3 by 3 box (231.5, 71.5) lies from the centre of the player's 5 by 5 box, so the fan is aimed
+// from box centre to box centre. Another point would turn the aims.
+//
+// Computed in double, this gives the aims that the same computation gives in 80-bit extended
+// precision, at every position the player can take (whole numbers, X 4 to 470, Y 4 to 574),
+// and it gives them with any accurate atan2:
+// - test_game_rules compares the rounded aims with the extended ones at all 266,657
+//   positions, where long double is the 80-bit format.
+// - An aim changes only where the float of the value crosses a half (from half a float unit
+//   below each half on, the float is the half itself). At every position the value stays at
+//   least 3.9e-6 from every such step (at 116, 373; test_game_rules checks more than 1e-9 on
+//   every build). An atan2 within a thousand units in the last place (libraries are within a
+//   few) moves the value by less than 2e-11, and rounding or fusing the last three steps
+//   otherwise by less than 1e-13: far too little to reach a step, so the aims stay the same.
+double AimAngle(double playerX, double playerY) {
+  const double phi = std::atan2(69.0 - playerY, 229.0 - playerX);
+  return phi / std::numbers::pi * 128 - 80;
+}
+
 double AngleCos(std::int32_t angle) {
   return AngleTable[static_cast<std::uint32_t>(angle) & 0xFF];
 }
@@ -208,10 +228,8 @@ void TEnemy::RingShot() {
 
 void TEnemy::AimedShot() {
   const std::uint8_t speed = ChooseSpeed(VariedSpeed);
-  const long double dy = 69.0L - static_cast<long double>(PlayerSprite->Y);
-  const long double dx = 229.0L - static_cast<long double>(PlayerSprite->X);
-  const long double phi = std::atan2(dy, dx);
-  const std::int32_t aim = RoundHalfAway(static_cast<float>(phi / PiExtended * 128 - 80));
+  const std::int32_t aim =
+      RoundHalfAway(static_cast<float>(AimAngle(PlayerSprite->X, PlayerSprite->Y)));
   const std::uint8_t start = static_cast<std::uint8_t>(aim + Random(21) - 10);
   const std::int32_t divisor = Ways + 1;  // 256 at Ways 255, never 0
   const std::uint8_t gap =

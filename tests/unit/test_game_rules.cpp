@@ -1,8 +1,10 @@
-// The game's arithmetic: rounding of 32-bit floats, the 256-step angle table, the random
-// generator and the rounding to even of the run-time library.
+// The game's arithmetic: rounding of 32-bit floats, the 256-step angle table, the aim of the
+// aimed ring, the random generator and the rounding to even of the run-time library.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -82,6 +84,99 @@ TEST(AngleTable, TakesOnlyTheLowEightBits) {
 
 TEST(AngleTable, SineIsTheCosineAQuarterTurnBack) {
   for (int a = 0; a < 256; ++a) EXPECT_EQ(AngleSin(a), AngleCos(a + 192)) << "angle " << a;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The aim of the aimed ring, at every position the player can take: whole numbers within its
+// limits.
+
+constexpr int PlayerLeft = 4, PlayerRight = 470, PlayerTop = 4, PlayerBottom = 574;
+
+template <class F>
+void ForEveryPlayerPosition(F visit) {
+  for (int y = PlayerTop; y <= PlayerBottom; ++y) {
+    for (int x = PlayerLeft; x <= PlayerRight; ++x) visit(x, y);
+  }
+}
+
+// How far v is from the nearest value where RoundHalfAway(float(v)) changes: the midpoint
+// between a half and the float next to it toward zero, from where on the float is the half.
+double DistanceToAimStep(double v) {
+  const double size = std::fabs(v);
+  double nearest = std::numeric_limits<double>::infinity();
+  for (double half = std::floor(size - 0.5) + 0.5; half <= size + 1; half += 1) {
+    if (half <= 0) continue;
+    const float h = static_cast<float>(half);
+    const double step = (static_cast<double>(h) + std::nextafter(h, 0.0f)) / 2;
+    nearest = std::min(nearest, std::fabs(size - step));
+  }
+  return nearest;
+}
+
+TEST(AimAngle, FindsThePlayersDirection) {
+  struct TCase {
+    double X, Y;
+    double Angle;
+  };
+  const TCase cases[] = {
+      {229, 500, -144},  // straight below the aiming point: -pi / 2
+      {4, 69, -80},      // level with it on the left: 0
+      {454, 69, 48},     // level with it on the right: pi
+      {4, 294, -112},    // down-left at 45 degrees: -pi / 4
+  };
+  for (const TCase& c : cases) EXPECT_EQ(AimAngle(c.X, c.Y), c.Angle) << c.X << ", " << c.Y;
+}
+
+TEST(AimAngle, GivesTheExtendedPrecisionAimAtEveryPosition) {
+#if LDBL_MANT_DIG == 64
+  // The aim as it is formed in 80-bit extended precision.
+  constexpr long double pi = 3.14159265358979323846264338327950288L;
+  int positions = 0, differences = 0;
+  ForEveryPlayerPosition([&](int x, int y) {
+    ++positions;
+    const long double phi = std::atan2(69.0L - y, 229.0L - x);
+    const std::int32_t extended = RoundHalfAway(static_cast<float>(phi / pi * 128 - 80));
+    const std::int32_t aim = RoundHalfAway(static_cast<float>(AimAngle(x, y)));
+    if (aim != extended && differences++ < 10) {
+      ADD_FAILURE() << "at " << x << ", " << y << ": " << aim << " instead of " << extended;
+    }
+  });
+  EXPECT_EQ(positions, 467 * 571);
+  EXPECT_EQ(differences, 0);
+#else
+  GTEST_SKIP() << "long double is not the 80-bit extended format here";
+#endif
+}
+
+TEST(AimAngle, StaysFarFromEveryRoundingStep) {
+  // So far that no accurate atan2, nor another rounding of the last steps, can change an aim.
+  double closest = std::numeric_limits<double>::infinity();
+  int closestX = 0, closestY = 0;
+  ForEveryPlayerPosition([&](int x, int y) {
+    const double distance = DistanceToAimStep(AimAngle(x, y));
+    if (distance >= closest) return;
+    closest = distance;
+    closestX = x;
+    closestY = y;
+  });
+  RecordProperty("closest", testing::PrintToString(closest));
+  EXPECT_GT(closest, 1e-9) << "at " << closestX << ", " << closestY;
+  std::printf("closest to a rounding step: %.3g, at %d, %d\n", closest, closestX, closestY);
+}
+
+TEST(AimAngle, StepDistanceFindsTheStepsBesideAHalf) {
+  // Floats near 2.5 are 2^-22 apart: from half that below 2.5 on, the float is 2.5 itself and
+  // rounds to 3. The steps lie alike on either side of zero.
+  const double step = 2.5 - std::ldexp(1.0, -23);
+  EXPECT_EQ(RoundHalfAway(static_cast<float>(std::nextafter(step, 3.0))), 3);
+  EXPECT_EQ(RoundHalfAway(static_cast<float>(std::nextafter(step, 0.0))), 2);
+  EXPECT_EQ(RoundHalfAway(static_cast<float>(-std::nextafter(step, 3.0))), -3);
+  EXPECT_EQ(DistanceToAimStep(step), 0.0);
+  EXPECT_EQ(DistanceToAimStep(-step), 0.0);
+  EXPECT_NEAR(DistanceToAimStep(step - 1e-6), 1e-6, 1e-15);
+  EXPECT_EQ(DistanceToAimStep(2.0), 0.5 - std::ldexp(1.0, -23));
+  // From 128 on floats are 2^-16 apart.
+  EXPECT_EQ(DistanceToAimStep(-144.0), 0.5 - std::ldexp(1.0, -17));
 }
 
 TEST(Random, FollowsTheGeneratorsSequence) {
