@@ -1,6 +1,7 @@
 // The actors of a game: the enemy with its level schedule and bullet patterns, the two bullet
 // classes and the player.
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <numbers>
 
@@ -9,6 +10,10 @@
 #include "platform/System.h"
 
 namespace {
+
+// Doubles are computed as doubles: no wider intermediate results (as x87 arithmetic would
+// give), so every build plays the same game.
+static_assert(FLT_EVAL_METHOD == 0, "double arithmetic must not be evaluated in wider precision");
 
 // Image-list positions of the four pictures.
 constexpr int EnemyImage = 0;
