@@ -7,6 +7,9 @@
 #       build-test/zelvrand-sim; it runs in the case's working folder, so name it by an
 #       absolute path). Only for a change that is meant to alter the game: read the difference
 #       of every trace (git diff) and look at every frame before committing it.
+#   tools/golden.sh build-and-replay FLAGS FOLDER REPLAY
+#       Builds zelvrand-sim alone in FOLDER with the extra compiler FLAGS, then runs the replay
+#       program REPLAY (test_golden) on that simulator: the traces must not change.
 #
 # A case is a folder with `args` (the simulator's arguments, one line, naming its files
 # relative to the working folder), `input.txt` and any other file the game reads there (such
@@ -18,7 +21,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 golden="$here/tests/golden"
 
 usage() {
-  sed -n '5,9p' "$0" >&2
+  sed -n '5,12p' "$0" >&2
   exit 2
 }
 
@@ -54,10 +57,22 @@ update() {
   echo "Review every changed trace and frame by hand before committing them."
 }
 
+build_and_replay() {
+  [ $# -eq 3 ] || usage
+  local flags=$1 folder=$2 replay=$3
+  mkdir -p "$folder"
+  cmake -S "$here" -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS=$flags" \
+    -DZELVRAND_TESTS=OFF -DZELVRAND_BENCH=OFF >"$folder/configure.log" 2>&1 ||
+    { cat "$folder/configure.log" >&2; exit 1; }
+  cmake --build "$folder" --target zelvrand-sim -j4
+  ZELVRAND_SIM="$folder/zelvrand-sim" "$replay"
+}
+
 [ $# -ge 1 ] || usage
 command=$1
 shift
 case "$command" in
   update) update "$@" ;;
+  build-and-replay) build_and_replay "$@" ;;
   *) usage ;;
 esac

@@ -9,6 +9,8 @@
 // ZELVRAND_SIM names the simulator command (default: this build's zelvrand-sim). It runs in the
 // case's working folder, so give absolute paths, for instance
 //   ZELVRAND_SIM="node $PWD/build-web/zelvrand-sim.js" build-test/test_golden
+// The ctest test golden.long_double_64 replays them so through a simulator built with
+// -mlong-double-64, whose long double is a plain double.
 //
 // These files pin every frame of the game. A difference is a fault of the change that caused
 // it, unless that change is meant to alter the game: only then regenerate them with
