@@ -1,0 +1,121 @@
+# Installing the game on a desktop: the program and its launcher, the menu entry, the icons,
+# the AppStream metainfo and the manual page; and a Debian package of all that (cpack -G DEB).
+include(GNUInstallDirs)
+
+set(ZELVRAND_INSTALL_GAMESDIR "games" CACHE STRING
+    "Where the game and its launcher go, relative to the prefix (Debian keeps games in /usr/games)")
+set(ZELVRAND_HOMEPAGE "https://zelvrand.org" CACHE STRING "The game's home page (no trailing /)")
+set(ZELVRAND_PACKAGE_MAINTAINER "The Zelvrand developers <developers@zelvrand.org>" CACHE STRING
+    "Maintainer of the Debian package")
+set(ZELVRAND_APP_ID org.zelvrand.zelvrand)
+set(ZELVRAND_DIST ${CMAKE_SOURCE_DIR}/dist)
+set(ZELVRAND_DIST_OUT ${CMAKE_BINARY_DIR}/dist)
+
+# The launcher finds the game beside itself and the box helper by this path relative to it, so
+# an installed tree still works when moved (or staged in a DESTDIR).
+set(ZELVRAND_LIBEXEC_SUBDIR ${CMAKE_INSTALL_LIBEXECDIR}/zelvrand)
+if(IS_ABSOLUTE "${ZELVRAND_INSTALL_GAMESDIR}")
+  set(gamesFull "${ZELVRAND_INSTALL_GAMESDIR}")
+else()
+  set(gamesFull "${CMAKE_INSTALL_PREFIX}/${ZELVRAND_INSTALL_GAMESDIR}")
+endif()
+file(RELATIVE_PATH ZELVRAND_MESSAGE_BOX "${gamesFull}"
+     "${CMAKE_INSTALL_FULL_LIBEXECDIR}/zelvrand/zelvrand-msgbox")
+configure_file(${ZELVRAND_DIST}/zelvrand-launcher.in ${ZELVRAND_DIST_OUT}/zelvrand-launcher @ONLY)
+configure_file(${ZELVRAND_DIST}/${ZELVRAND_APP_ID}.metainfo.xml.in
+               ${ZELVRAND_DIST_OUT}/${ZELVRAND_APP_ID}.metainfo.xml @ONLY)
+configure_file(${ZELVRAND_DIST}/zelvrand.6.in ${ZELVRAND_DIST_OUT}/zelvrand.6 @ONLY)
+
+# Menu icons: the program icon enlarged by whole factors, every pixel repeated.
+set(ZELVRAND_ICON_SIZES 32 64 128 256)
+set(iconFiles)
+foreach(size ${ZELVRAND_ICON_SIZES})
+  math(EXPR scale "${size} / 32")
+  set(png ${ZELVRAND_DIST_OUT}/icons/zelvrand-${size}.png)
+  add_custom_command(
+    OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ZELVRAND_DIST_OUT}/icons
+    COMMAND zelvrand-icon-png ${CMAKE_SOURCE_DIR}/assets/Zelvrand.ico ${scale} ${png}
+    DEPENDS zelvrand-icon-png ${CMAKE_SOURCE_DIR}/assets/Zelvrand.ico
+    COMMENT "Menu icon ${size}x${size}"
+    VERBATIM)
+  list(APPEND iconFiles ${png})
+  install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME zelvrand.png)
+endforeach()
+
+# Manual pages are kept compressed, without a name or time stamp in the gzip header.
+add_custom_command(
+  OUTPUT ${ZELVRAND_DIST_OUT}/zelvrand.6.gz
+  COMMAND gzip -9nkf ${ZELVRAND_DIST_OUT}/zelvrand.6
+  DEPENDS ${ZELVRAND_DIST_OUT}/zelvrand.6
+  COMMENT "Compressing the manual page"
+  VERBATIM)
+add_custom_target(zelvrand_desktop_files ALL DEPENDS ${iconFiles} ${ZELVRAND_DIST_OUT}/zelvrand.6.gz)
+
+install(TARGETS zelvrand RUNTIME DESTINATION ${ZELVRAND_INSTALL_GAMESDIR})
+install(PROGRAMS ${ZELVRAND_DIST_OUT}/zelvrand-launcher DESTINATION ${ZELVRAND_INSTALL_GAMESDIR})
+install(TARGETS zelvrand-msgbox RUNTIME DESTINATION ${ZELVRAND_LIBEXEC_SUBDIR})
+install(FILES ${ZELVRAND_DIST_OUT}/${ZELVRAND_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${ZELVRAND_DIST_OUT}/zelvrand.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelvrand
+        RENAME copyright)
+
+# The menu entry names the launcher by its full path (menus do not all search /usr/games), and
+# the prefix is known only when installing: `cmake --install --prefix` and CPack choose it then.
+install(CODE "set(ZELVRAND_GAMESDIR [[${ZELVRAND_INSTALL_GAMESDIR}]])
+set(ZELVRAND_DESKTOP_IN [[${ZELVRAND_DIST}/${ZELVRAND_APP_ID}.desktop.in]])
+set(ZELVRAND_DESKTOP_OUT [[${ZELVRAND_DIST_OUT}]])
+set(ZELVRAND_APP_ID [[${ZELVRAND_APP_ID}]])
+set(ZELVRAND_DATADIR [[${CMAKE_INSTALL_DATADIR}]])")
+install(CODE [[
+  if(IS_ABSOLUTE "${ZELVRAND_GAMESDIR}")
+    set(ZELVRAND_LAUNCHER "${ZELVRAND_GAMESDIR}/zelvrand-launcher")
+  else()
+    set(ZELVRAND_LAUNCHER "${CMAKE_INSTALL_PREFIX}/${ZELVRAND_GAMESDIR}/zelvrand-launcher")
+  endif()
+  # One file per destination, so that installs to several places at once do not collide.
+  string(SHA1 tag "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+  set(entry "${ZELVRAND_DESKTOP_OUT}/${ZELVRAND_APP_ID}-${tag}.desktop")
+  configure_file("${ZELVRAND_DESKTOP_IN}" "${entry}" @ONLY)
+  file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${ZELVRAND_DATADIR}/applications" TYPE FILE
+       RENAME "${ZELVRAND_APP_ID}.desktop" FILES "${entry}")
+  file(REMOVE "${entry}")
+]])
+
+# The Debian package: cpack -G DEB in the build folder.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zelvrand)
+set(CPACK_PACKAGE_VENDOR "The Zelvrand developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "single-screen bullet-dodging arcade game")
+set(CPACK_PACKAGE_HOMEPAGE_URL ${ZELVRAND_HOMEPAGE})
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZELVRAND_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The boxes' messages are Japanese; the title screen uses the sans-serif face.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic | fonts-japanese-gothic, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# CPack puts the summary first; this is the long description under it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "One enemy near the top of a fixed playfield fires rings of bullets, rings
+aimed at you and, from level 11 on, a rotating stream; every 200 frames it
+advances a level and fires faster and denser. You steer a small disc with
+the keyboard or a game controller; the first touch ends the game. The best
+level is kept in your home folder.")
+include(CPack)
+
+if(ZELVRAND_TESTS)
+  foreach(check install deb)
+    add_test(NAME package.${check}
+             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/${check}.sh ${CMAKE_BINARY_DIR}
+                     ${CMAKE_SOURCE_DIR} ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND})
+    set_tests_properties(package.${check} PROPERTIES TIMEOUT 300 LABELS package)
+  endforeach()
+endif()
