@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# The installed launcher under Xvfb, started from a folder of no interest with a fresh HOME:
+# the game runs in ~/.local/share/zelvrand (its first-start box, then "0" CR LF there on a
+# real close request), with the window class the menu entry names; a second start while it
+# runs says "Zelvrand is already running." on standard error and in the game's error box and
+# exits non-zero; without a display it only says so. Once the game has ended the lock is
+# gone, and an absolute XDG_DATA_HOME moves the folder.
+build=$1
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+
+close_window="python3 $here/wm_delete.py"
+root="$E2E_TMP/root"
+DESTDIR="$root" cmake --install "$build" --prefix /usr >"$E2E_TMP/install.log" 2>&1 ||
+  fail "cmake --install failed: $(cat "$E2E_TMP/install.log")"
+launcher="$root/usr/games/zelvrand-launcher"
+entry="$root/usr/share/applications/org.zelvrand.zelvrand.desktop"
+msgbox="$root/usr/libexec/zelvrand/zelvrand-msgbox"
+[ -x "$launcher" ] || fail "no $launcher"
+
+export HOME="$E2E_TMP/home"
+mkdir -p "$HOME"
+unset XDG_DATA_HOME WAYLAND_DISPLAY
+data="$HOME/.local/share/zelvrand"
+started_from="$E2E_TMP/started-from"
+mkdir -p "$started_from"
+
+start_xvfb
+
+expect_file() {
+  local got
+  got=$(od -An -tx1 "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')
+  [ "$got" = "$2" ] || fail "$1 holds '$got', expected '$2'"
+}
+
+# Waits up to 15 s for process $1 to end and leaves its exit status in STATUS (not a command
+# substitution: only this shell can wait for its children).
+STATUS=
+wait_status() {
+  local end=$((SECONDS + 15))
+  while kill -0 "$1" 2>/dev/null; do
+    [ $SECONDS -lt $end ] || fail "process $1 did not end"
+    sleep 0.1
+  done
+  STATUS=0
+  wait "$1" || STATUS=$?
+}
+
+# The class half of WM_CLASS of window $1.
+window_class() { xprop -id "$1" WM_CLASS | sed -n 's/.*= "[^"]*", "\([^"]*\)"$/\1/p'; }
+
+# --- 1. The first start: the launcher becomes the game, in the player's data folder.
+start_game "$launcher" "$started_from"
+box=$(wait_box "$GAME_PID")
+same_box "$box" --error "ファイル Lank.dat は開けません" ||
+  fail "the first start did not show the open error box"
+[ "$(readlink "/proc/$GAME_PID/cwd")" = "$data" ] ||
+  fail "the game runs in $(readlink "/proc/$GAME_PID/cwd"), not $data"
+[ "$(readlink "/proc/$GAME_PID/exe")" = "$root/usr/games/zelvrand" ] ||
+  fail "process $GAME_PID is $(readlink "/proc/$GAME_PID/exe"), not the installed game"
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+[ -n "$wm_class" ] && [ "$(window_class "$box")" = "$wm_class" ] ||
+  fail "the box's class is '$(window_class "$box")', the menu entry names '$wm_class'"
+echo "ok: the game runs in $data with class $wm_class"
+
+# --- 2. A second start while it runs: a box and a message, and no second game.
+"$launcher" >"$E2E_TMP/second.out" 2>"$E2E_TMP/second.err" &
+second=$!
+E2E_PIDS+=("$second")
+refusal=
+end=$((SECONDS + 20))
+while [ -z "$refusal" ] && [ $SECONDS -lt $end ]; do
+  for id in $(xdotool search --all --onlyvisible --name '^Zelvrand$' 2>/dev/null || true); do
+    [ "$(xdotool getwindowpid "$id")" != "$GAME_PID" ] && refusal=$id
+  done
+  kill -0 "$second" 2>/dev/null || break
+  sleep 0.1
+done
+[ -n "$refusal" ] || fail "the second start showed no box: $(cat "$E2E_TMP/second.err")"
+E2E_PIDS+=("$(xdotool getwindowpid "$refusal")")
+same_box "$refusal" --error "Zelvrand is already running." ||
+  fail "the second start's box is not the error box 'Zelvrand is already running.'"
+[ "$(window_class "$refusal")" = "$wm_class" ] || fail "the refusal box's class is not $wm_class"
+focus "$refusal"
+press Return
+wait_status "$second"
+[ "$STATUS" = 1 ] || fail "the second start exited with $STATUS, not 1"
+grep -qxF "zelvrand-launcher: Zelvrand is already running." "$E2E_TMP/second.err" ||
+  fail "the second start said: $(cat "$E2E_TMP/second.err")"
+kill -0 "$GAME_PID" || fail "the first game ended"
+echo "ok: second start refused with a box, status $STATUS"
+
+# --- 3. The same without a display: standard error only. The lock is the folder's, whichever
+# way the folder is named; a relative XDG_DATA_HOME does not count.
+for xdg in unset "$HOME/.local/share" relative/share; do
+  if [ "$xdg" = unset ]; then
+    env -u DISPLAY "$launcher" >"$E2E_TMP/third.out" 2>"$E2E_TMP/third.err" & third=$!
+  else
+    env -u DISPLAY XDG_DATA_HOME="$xdg" "$launcher" >"$E2E_TMP/third.out" 2>"$E2E_TMP/third.err" & third=$!
+  fi
+  E2E_PIDS+=("$third")
+  wait_status "$third"
+  [ "$STATUS" = 1 ] || fail "a start without a display (XDG_DATA_HOME $xdg) exited with $STATUS, not 1"
+  grep -qxF "zelvrand-launcher: Zelvrand is already running." "$E2E_TMP/third.err" ||
+    fail "a start without a display (XDG_DATA_HOME $xdg) said: $(cat "$E2E_TMP/third.err")"
+done
+echo "ok: refused without a display too"
+
+# --- 4. The first game closes as usual and leaves its best level in the data folder.
+dismiss "$box"
+main=$(wait_main)
+$close_window "$main"
+wait_status "$GAME_PID"
+[ "$STATUS" = 0 ] || fail "the game ended with status $STATUS: $(cat "$E2E_TMP/game.log")"
+expect_file "$data/Lank.dat" "30 0d 0a"
+[ ! -e "$started_from/Lank.dat" ] || fail "a Lank.dat appeared in the folder started from"
+echo "ok: closed, $data/Lank.dat holds 0 CR LF"
+
+# --- 5. The lock ended with the game: the next start runs, reads Lank.dat (no box) and ends.
+start_game "$launcher" "$started_from"
+main=$(wait_main)
+[ "$(windows_of "$GAME_PID" | wc -l)" = 1 ] || fail "a box showed although $data/Lank.dat exists"
+$close_window "$main"
+wait_status "$GAME_PID"
+[ "$STATUS" = 0 ] || fail "the restarted game ended with status $STATUS"
+echo "ok: started again after the first ended"
+
+# --- 6. An absolute XDG_DATA_HOME is where the folder goes.
+export XDG_DATA_HOME="$E2E_TMP/xdg"
+start_game "$launcher" "$started_from"
+box=$(wait_box "$GAME_PID")
+[ "$(readlink "/proc/$GAME_PID/cwd")" = "$XDG_DATA_HOME/zelvrand" ] ||
+  fail "with XDG_DATA_HOME the game runs in $(readlink "/proc/$GAME_PID/cwd")"
+dismiss "$box"
+$close_window "$(wait_main)"
+wait_status "$GAME_PID"
+[ "$STATUS" = 0 ] || fail "the game ended with status $STATUS"
+expect_file "$XDG_DATA_HOME/zelvrand/Lank.dat" "30 0d 0a"
+echo "ok: XDG_DATA_HOME/zelvrand used"
+
+# --- 7. A data folder that cannot be made: said on standard error, no game.
+unset XDG_DATA_HOME
+export HOME="$E2E_TMP/blocked"
+mkdir -p "$HOME/.local"
+: >"$HOME/.local/share"
+env -u DISPLAY "$launcher" >"$E2E_TMP/blocked.out" 2>"$E2E_TMP/blocked.err" & blocked=$!
+E2E_PIDS+=("$blocked")
+wait_status "$blocked"
+[ "$STATUS" = 1 ] || fail "though its folder cannot be made, the launcher exited with $STATUS, not 1"
+grep -qxF "zelvrand-launcher: Cannot use the folder $HOME/.local/share/zelvrand." "$E2E_TMP/blocked.err" ||
+  fail "the launcher said: $(cat "$E2E_TMP/blocked.err")"
+echo "ok: an unusable folder is reported"
+
+echo "PASS: the launcher"
