@@ -1,13 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Zelvrand needs to build, run and test, where missing.
+# Installs the Debian packages Zelvrand needs, where missing.
+#   install-deps.sh          everything: build and play, the tests, benchmarks and packaging
+#   install-deps.sh --play   only what building and playing the game needs
 set -euo pipefail
-packages=(
+play=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev
   fonts-dejavu-core fonts-ipafont-gothic
+)
+test=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick python3
+  desktop-file-utils appstream dpkg-dev man-db
 )
+case "${1:-}" in
+  --play) packages=("${play[@]}") ;;
+  "") packages=("${play[@]}" "${test[@]}") ;;
+  *)
+    echo "usage: install-deps.sh [--play]" >&2
+    exit 2
+    ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
