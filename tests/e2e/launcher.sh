@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The installed launcher under Xvfb, started from a folder of no interest with a fresh HOME:
-# the game runs in ~/.local/share/zelvrand (its first-start box, then "0" CR LF there on a
-# real close request), with the window class the menu entry names; a second start while it
-# runs says "Zelvrand is already running." on standard error and in the game's error box and
-# exits non-zero; without a display it only says so. Once the game has ended the lock is
-# gone, and an absolute XDG_DATA_HOME moves the folder.
+# The installed launcher under Xvfb, started from a folder where the game could not save, with
+# a fresh HOME: the game runs in ~/.local/share/zelvrand (its first-start box, then "0" CR LF
+# there on a real close request), with the window class the menu entry names; a second start
+# while it runs says "Zelvrand is already running." on standard error and in the game's error
+# box and exits non-zero; without a display it only says so. Once the game has ended the lock
+# is gone, and an absolute XDG_DATA_HOME moves the folder.
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
@@ -22,8 +22,10 @@ export HOME="$E2E_TMP/home"
 mkdir -p "$HOME"
 unset XDG_DATA_HOME WAYLAND_DISPLAY
 data="$HOME/.local/share/zelvrand"
+# Started here the game itself could never save: a folder named Lank.dat refuses the file
+# (and every close with it), as an unwritable folder does.
 started_from="$E2E_TMP/started-from"
-mkdir -p "$started_from"
+mkdir -p "$started_from/Lank.dat"
 
 start_xvfb
 
@@ -109,11 +111,13 @@ echo "ok: refused without a display too"
 # --- 4. The first game closes as usual and leaves its best level in the data folder.
 dismiss "$box"
 main=$(wait_main)
+[ "$(window_class "$main")" = "$wm_class" ] || fail "the main window's class is not $wm_class"
 $close_window "$main"
 wait_status "$GAME_PID"
 [ "$STATUS" = 0 ] || fail "the game ended with status $STATUS: $(cat "$E2E_TMP/game.log")"
 expect_file "$data/Lank.dat" "30 0d 0a"
-[ ! -e "$started_from/Lank.dat" ] || fail "a Lank.dat appeared in the folder started from"
+[ -d "$started_from/Lank.dat" ] && [ -z "$(ls -A "$started_from/Lank.dat")" ] ||
+  fail "the folder started from was touched"
 echo "ok: closed, $data/Lank.dat holds 0 CR LF"
 
 # --- 5. The lock ended with the game: the next start runs, reads Lank.dat (no box) and ends.
