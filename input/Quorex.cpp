@@ -1,5 +1,6 @@
 #include "input/Quorex.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +66,13 @@ void UnacquireAndRelease(IDirectInputDevice8A*& device) {
   device->Unacquire();
   device->Release();
   device = nullptr;
+}
+
+// The six axes and the two sliders of a controller state, in the order of the record.
+template <class TState>
+auto AxesOf(TState& state) {
+  return std::array{&state.lX,  &state.lY,  &state.lZ,           &state.lRx,
+                    &state.lRy, &state.lRz, &state.rglSlider[0], &state.rglSlider[1]};
 }
 
 }  // namespace
@@ -331,71 +339,88 @@ bool TQUOREX::Poll(std::span<const std::int32_t> indices) {
 
 bool TQUOREX::PollDevice(bool accumulate, std::int32_t index) {
   if (!accumulate) std::memset(&InputState, 0, sizeof InputState);
-
+  DIJOYSTATE reading{};
+  bool read = false;
+  int storedAxes = 0;
   if (index == 0) {
-    if (Keyboard == nullptr) return false;
-    if (Keyboard->GetDeviceState(sizeof KeyState, KeyState) != DI_OK) {
-      Keyboard->Acquire();
-      if (Keyboard->GetDeviceState(sizeof KeyState, KeyState) != DI_OK) return false;
-    }
-    const auto key = [this](int column, int entry) { return KeyState[KeyMap[column][entry]]; };
-    for (int i = 0; i < 32; ++i) InputState.rgbButtons[i] |= key(0, i) | key(1, i);
-    const auto on = [&](int entry) { return ((key(0, entry) | key(1, entry)) & 0x80) != 0; };
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    if (on(32) || on(36) || on(37)) y -= AxisFull;
-    if (on(33) || on(38) || on(39)) y += AxisFull;
-    if (on(34) || on(36) || on(38)) x -= AxisFull;
-    if (on(35) || on(37) || on(39)) x += AxisFull;
-    InputState.lX |= x;
-    InputState.lY |= y;
-    return true;
+    read = ReadKeyboard(reading);
+  } else if (index == 1) {
+    read = ReadMouse(reading);
+    // The mouse's movement counts replace what earlier devices put on the first three axes.
+    storedAxes = 3;
+  } else if (index >= 2 && index <= 17) {
+    read = ReadJoystick(index - 2, reading);
   }
+  if (read) MergeReading(reading, storedAxes);
+  return read;
+}
 
-  if (index == 1) {
-    if (Mouse == nullptr) return false;
-    DIMOUSESTATE2 mouse{};
-    if (Mouse->GetDeviceState(sizeof mouse, &mouse) != DI_OK) {
-      Mouse->Acquire();
-      return false;
-    }
-    InputState.lX = mouse.lX;
-    InputState.lY = mouse.lY;
-    InputState.lZ = mouse.lZ;
-    for (int i = 0; i < 8; ++i) InputState.rgbButtons[i] |= mouse.rgbButtons[i];
-    return true;
+BYTE TQUOREX::KeyDown(std::int32_t code) const {
+  // A code outside the keyboard's 256 keys names no key: it reads as up.
+  return code >= 0 && code < 256 ? KeyState[code] : 0;
+}
+
+bool TQUOREX::ReadKeyboard(DIJOYSTATE& reading) {
+  if (Keyboard == nullptr) return false;
+  if (Keyboard->GetDeviceState(sizeof KeyState, KeyState) != DI_OK) {
+    Keyboard->Acquire();
+    if (Keyboard->GetDeviceState(sizeof KeyState, KeyState) != DI_OK) return false;
   }
+  const auto key = [this](int entry) {
+    return KeyDown(KeyMap[0][entry]) | KeyDown(KeyMap[1][entry]);
+  };
+  for (int i = 0; i < 32; ++i) reading.rgbButtons[i] = key(i);
+  const auto on = [&](int entry) { return (key(entry) & 0x80) != 0; };
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  if (on(32) || on(36) || on(37)) y -= AxisFull;
+  if (on(33) || on(38) || on(39)) y += AxisFull;
+  if (on(34) || on(36) || on(38)) x -= AxisFull;
+  if (on(35) || on(37) || on(39)) x += AxisFull;
+  reading.lX = x;
+  reading.lY = y;
+  return true;
+}
 
-  if (index < 2 || index > 17) return false;
+bool TQUOREX::ReadMouse(DIJOYSTATE& reading) {
+  if (Mouse == nullptr) return false;
+  DIMOUSESTATE2 mouse{};
+  if (Mouse->GetDeviceState(sizeof mouse, &mouse) != DI_OK) {
+    Mouse->Acquire();
+    return false;
+  }
+  reading.lX = mouse.lX;
+  reading.lY = mouse.lY;
+  reading.lZ = mouse.lZ;
+  for (int i = 0; i < 8; ++i) reading.rgbButtons[i] = mouse.rgbButtons[i];
+  return true;
+}
+
+bool TQUOREX::ReadJoystick(std::int32_t slot, DIJOYSTATE& reading) {
   const std::int32_t d = DeadZone;
   const std::int32_t low = Wrap32(std::int64_t{d} * -32768) / 100;
   const std::int32_t high = Wrap32(std::int64_t{d} * 32767) / 100;
-  IDirectInputDevice8A* joystick = Joysticks[index - 2];
+  IDirectInputDevice8A* joystick = Joysticks[slot];
   if (joystick == nullptr) return false;
   joystick->Poll();
-  DIJOYSTATE state{};
-  if (joystick->GetDeviceState(sizeof state, &state) != DI_OK) {
+  if (joystick->GetDeviceState(sizeof reading, &reading) != DI_OK) {
     joystick->Acquire();
     return false;
   }
-  LONG* values[8] = {&state.lX,  &state.lY,  &state.lZ,           &state.lRx,
-                     &state.lRy, &state.lRz, &state.rglSlider[0], &state.rglSlider[1]};
-  for (LONG* value : values) *value = DeadZoneValue(*value, d, low, high);
-
-  if (!accumulate) {
-    InputState = state;
-    return true;
-  }
-  InputState.lX |= state.lX;
-  InputState.lY |= state.lY;
-  InputState.lZ |= state.lZ;
-  InputState.lRx |= state.lRx;
-  InputState.lRy |= state.lRy;
-  InputState.lRz |= state.lRz;
-  for (int i = 0; i < 2; ++i) InputState.rglSlider[i] |= state.rglSlider[i];
-  for (int i = 0; i < 4; ++i) InputState.rgdwPOV[i] |= state.rgdwPOV[i];
-  for (int i = 0; i < 32; ++i) InputState.rgbButtons[i] |= state.rgbButtons[i];
+  for (LONG* value : AxesOf(reading)) *value = DeadZoneValue(*value, d, low, high);
   return true;
+}
+
+void TQUOREX::MergeReading(const DIJOYSTATE& reading, int storedAxes) {
+  // Every member is ORed in; after a replacing poll's clear that is a plain copy. A device
+  // leaves zero in what it does not read, so the rest of the state keeps what it held.
+  const auto into = AxesOf(InputState);
+  const auto from = AxesOf(reading);
+  for (std::size_t i = 0; i < into.size(); ++i) {
+    *into[i] = static_cast<int>(i) < storedAxes ? *from[i] : *into[i] | *from[i];
+  }
+  for (int i = 0; i < 4; ++i) InputState.rgdwPOV[i] |= reading.rgdwPOV[i];
+  for (int i = 0; i < 32; ++i) InputState.rgbButtons[i] |= reading.rgbButtons[i];
 }
 
 void TQUOREX::GetDirection(TInputDirections& directions) const {

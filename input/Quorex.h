@@ -130,7 +130,8 @@ class TQUOREX : public TComponent {
   IDirectInputDevice8A* Mouse = nullptr;
   std::unique_ptr<TStringList> JoystickNames;  // product name of each filled slot
   IDirectInputDevice8A* Joysticks[16] = {};    // an empty slot holds nothing
-  std::int32_t KeyMap[2][40] = {};             // DIK_ codes; entries 0-31 buttons, 32-39 directions
+  // DIK_ codes; entries 0-31 buttons, 32-39 directions; a code outside 0-255 is no key.
+  std::int32_t KeyMap[2][40] = {};
   DIJOYSTATE InputState = {};
   std::int32_t JoystickCount = 0;
   bool ForceFeedbackFound[18] = {};  // by device index
@@ -140,6 +141,16 @@ class TQUOREX : public TComponent {
  private:
   void ReleaseDevices();
   void WriteDefaultKeyMap();
+  // The readers of PollDevice: each fills `reading` (zeroed by the caller) with what its
+  // device contributes, false when there is no device or its read failed.
+  bool ReadKeyboard(DIJOYSTATE& reading);
+  bool ReadMouse(DIJOYSTATE& reading);
+  bool ReadJoystick(std::int32_t slot, DIJOYSTATE& reading);
+  // Folds a reading into InputState: bitwise OR, except the first `storedAxes` axes, which
+  // are stored over what was there.
+  void MergeReading(const DIJOYSTATE& reading, int storedAxes);
+  // KeyState of a key-map code; 0 (up) for a code outside 0 to 255.
+  BYTE KeyDown(std::int32_t code) const;
   HWND OwnerHandle();
 
   TQUORDebugOption FDebugOption;

@@ -1,5 +1,6 @@
 // The merged input state: key map, merging of keyboard, mouse and controllers, dead zone,
 // failing reads and the two queries, over scripted devices.
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -119,6 +120,39 @@ TEST_F(QuorexInput, HeldTogetherEachDirectionCountsOnceAndOppositesCancel) {
     Quorex->GetDirection(directions);
     EXPECT_EQ(directions.X, c.X < 0 ? -1 : (c.X > 0 ? 1 : 0));
     EXPECT_EQ(directions.Y, c.Y < 0 ? -1 : (c.Y > 0 ? 1 : 0));
+  }
+}
+
+TEST_F(QuorexInput, KeyMapCodesOutsideTheKeyboardReadAsUp) {
+  // The bytes right beside the key state are set, so that a read past either end of it would
+  // show as a pressed bit.
+  Quorex->ForceFeedbackFound[17] = true;
+  Quorex->EnumeratingForceFeedback = true;
+  const std::int32_t outside[] = {256, -1, 300, 1000000, INT32_MIN, INT32_MAX};
+  for (std::int32_t code : outside) {
+    SCOPED_TRACE(code);
+    Quorex->KeyMap[0][0] = code;  // button 0: both keys outside
+    Quorex->KeyMap[1][0] = code;
+    Quorex->KeyMap[0][32] = code;  // up: outside, and no second key
+    Quorex->KeyMap[1][32] = 0;
+    Quorex->KeyMap[0][34] = code;  // left: outside, beside keypad 4
+    for (int entry = 36; entry < 40; ++entry) Quorex->KeyMap[1][entry] = 0;  // no diagonals
+    // Every key of the keyboard held (byte 0 is no key).
+    Fake.Keyboard.State.assign(256, 0x80);
+    Fake.Keyboard.State[0] = 0;
+    ASSERT_TRUE(Quorex->Poll({0}));
+    EXPECT_EQ(Quorex->InputState.rgbButtons[0], 0);
+    EXPECT_FALSE(Quorex->ButtonDown(0));
+    // The rest of the map goes on working: X and Escape for button 1, down (up counts for
+    // nothing), left through keypad 4 against right.
+    EXPECT_TRUE(Quorex->ButtonDown(1));
+    EXPECT_EQ(Quorex->InputState.lY, 32767);
+    EXPECT_EQ(Quorex->InputState.lX, 0);
+
+    Fake.Keyboard.SetKeys({DIK_NUMPAD4});
+    ASSERT_TRUE(Quorex->Poll({0}));
+    EXPECT_EQ(Quorex->InputState.lX, -32767);
+    EXPECT_EQ(Quorex->InputState.lY, 0);
   }
 }
 
