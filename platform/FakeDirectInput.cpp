@@ -273,6 +273,6 @@ HRESULT TFakeDirectInput::CreateObject(HINSTANCE instance, DWORD version, REFIID
     *out = static_cast<IDirectInput8A*>(input);
   }
   call.Result = result;
-  Calls.push_back(std::move(call));
+  Record(std::move(call));
   return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A scripted DirectInput for tests: every result code, the attached controllers and every
-// state a read returns are chosen beforehand; every call is recorded with its arguments.
+// state a read returns are chosen beforehand; every call is recorded with its arguments (while
+// RecordCalls is on).
 // While a TFakeDirectInput lives, DirectInput8Create creates its objects.
 #include <cstdint>
 #include <cstring>
@@ -105,6 +106,9 @@ class TFakeDirectInput {
   std::size_t AddJoystick(const std::string& name, bool forceFeedback = false);
 
   std::vector<TFakeCall> Calls;
+  // Whether calls go into Calls. A long headless game turns this off once its devices are
+  // open: every poll would otherwise add to the record for as long as the game runs.
+  bool RecordCalls = true;
   // The calls of one object and operation, in order.
   std::vector<TFakeCall> CallsOf(const std::string& object, const std::string& operation) const;
   int CountOf(const std::string& object, const std::string& operation) const;
@@ -117,7 +121,9 @@ class TFakeDirectInput {
 
   // Used by the fake objects.
   TFakeObjectRecord& NewRecord(const std::string& name);
-  void Record(TFakeCall call) { Calls.push_back(std::move(call)); }
+  void Record(TFakeCall call) {
+    if (RecordCalls) Calls.push_back(std::move(call));
+  }
   // Keeps a fake object alive until the fake itself goes.
   template <class T>
   T* Keep(std::unique_ptr<T> object) {

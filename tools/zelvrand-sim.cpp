@@ -5,14 +5,20 @@
 //                [--dump T1,T2,...] [--frame T:FILE]...
 //
 // Exit code 0, or 2 with one line on standard error for bad arguments or input.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,6 +40,21 @@ class TUsageError {
   std::string Message;
 };
 
+// A script names the ticks on which keys change, a line each: 1 MiB holds some 70 000 lines,
+// far more than a game needs, and a wrong file given by mistake (a log, a disk image) is
+// refused instead of read whole.
+constexpr std::size_t InputFileLimit = std::size_t{1} << 20;
+// A path is shown whole up to this length; it is no token, but still no endless line.
+constexpr std::size_t ShownPathLimit = 200;
+
+// An argument or a token as a message quotes it.
+std::string Quoted(std::string_view text) {
+  return "'" + sim::Escaped(text) + "'";
+}
+std::string QuotedPath(std::string_view path) {
+  return "'" + sim::Escaped(path, ShownPathLimit) + "'";
+}
+
 template <class T>
 std::optional<T> ParseNumber(std::string_view text) {
   T value{};
@@ -51,15 +72,38 @@ struct TFrameRequest {
 struct TArguments {
   sim::TGameOptions Game;
   std::int64_t Ticks = -1;
-  std::string InputFile;
+  std::optional<std::string> InputFile;
   std::set<std::int64_t> Dumps;
   std::vector<TFrameRequest> Frames;
 };
 
 std::int64_t ParseTickArgument(std::string_view text, const std::string& what) {
   const auto tick = sim::ParseTick(text);
-  if (!tick) throw TUsageError(what + ": '" + std::string(text) + "' is not a tick (1 or more)");
+  if (!tick) throw TUsageError(what + ": " + Quoted(text) + " is not a tick (1 or more)");
   return *tick;
+}
+
+// A frame is written when its tick comes, so whether it can be written at all is asked now,
+// before the first tick: the file must be writable if it exists, its folder if it does not.
+void CheckFrameFile(const std::string& file) {
+  const std::string shown = QuotedPath(file);
+  struct stat info {};
+  if (::stat(file.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) throw TUsageError("--frame: " + shown + " is a folder");
+    if (::access(file.c_str(), W_OK) != 0) {
+      throw TUsageError("--frame: " + shown + " cannot be written: " + std::strerror(errno));
+    }
+    return;
+  }
+  const std::size_t slash = file.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : file.substr(0, slash));
+  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    throw TUsageError("--frame: the folder of " + shown + " does not exist");
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    throw TUsageError("--frame: the folder of " + shown + " is not writable");
+  }
 }
 
 TArguments ParseArguments(int argc, char** argv) {
@@ -73,20 +117,23 @@ TArguments ParseArguments(int argc, char** argv) {
     if (option == "--seed") {
       const std::string text = value(i, option);
       const auto seed = ParseNumber<std::uint32_t>(text);
-      if (!seed) throw TUsageError("--seed: '" + text + "' is not a number from 0 to 4294967295");
+      if (!seed) {
+        throw TUsageError("--seed: " + Quoted(text) + " is not a number from 0 to 4294967295");
+      }
       args.Game.Seed = *seed;
     } else if (option == "--ticks") {
       const std::string text = value(i, option);
       const auto ticks = ParseNumber<std::int64_t>(text);
-      if (!ticks || *ticks < 0) throw TUsageError("--ticks: '" + text + "' is not a count");
+      if (!ticks || *ticks < 0) throw TUsageError("--ticks: " + Quoted(text) + " is not a count");
       args.Ticks = *ticks;
     } else if (option == "--input") {
       args.InputFile = value(i, option);
+      if (args.InputFile->empty()) throw TUsageError("--input needs a file name");
     } else if (option == "--level") {
       const std::string text = value(i, option);
       const auto level = ParseNumber<int>(text);
       if (!level || *level < 1 || *level > 255) {
-        throw TUsageError("--level: '" + text + "' is not a level from 1 to 255");
+        throw TUsageError("--level: " + Quoted(text) + " is not a level from 1 to 255");
       }
       args.Game.StartLevel = *level;
     } else if (option == "--invulnerable") {
@@ -104,7 +151,7 @@ TArguments ParseArguments(int argc, char** argv) {
       const std::string text = value(i, option);
       const std::size_t colon = text.find(':');
       if (colon == std::string::npos || colon + 1 == text.size()) {
-        throw TUsageError("--frame: '" + text + "' is not T:FILE");
+        throw TUsageError("--frame: " + QuotedPath(text) + " is not T:FILE");
       }
       args.Frames.push_back({ParseTickArgument(std::string_view(text).substr(0, colon), "--frame"),
                              text.substr(colon + 1)});
@@ -112,7 +159,7 @@ TArguments ParseArguments(int argc, char** argv) {
       std::puts(Usage);
       std::exit(0);
     } else {
-      throw TUsageError("unknown option '" + option + "'");
+      throw TUsageError("unknown option " + Quoted(option));
     }
   }
   if (args.Ticks < 0) throw TUsageError("--ticks is required");
@@ -121,6 +168,7 @@ TArguments ParseArguments(int argc, char** argv) {
       throw TUsageError("--frame: tick " + std::to_string(frame.Tick) + " is after the last tick " +
                         std::to_string(args.Ticks));
     }
+    CheckFrameFile(frame.File);
   }
   return args;
 }
@@ -215,6 +263,36 @@ std::string DumpLine(std::int64_t tick) {
   return line;
 }
 
+// The whole script file. It is opened without waiting (a pipe would block until a writer
+// came) and read only when it is a regular file, and only up to InputFileLimit.
+std::string ReadInputFile(const std::string& path) {
+  const std::string shown = QuotedPath(path);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw TUsageError("cannot read input file " + shown + ": " + std::strerror(errno));
+  struct TClose {
+    int Fd;
+    ~TClose() { ::close(Fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    throw TUsageError("cannot read input file " + shown + ": " + std::strerror(errno));
+  }
+  if (!S_ISREG(info.st_mode)) throw TUsageError("input file " + shown + " is not a regular file");
+  const std::string tooLarge = "input file " + shown + " is larger than 1 MiB";
+  if (static_cast<std::uintmax_t>(info.st_size) > InputFileLimit) throw TUsageError(tooLarge);
+  // The size is checked again while reading: the file may grow, and some report none.
+  std::string text;
+  char chunk[1 << 14];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw TUsageError("cannot read input file " + shown + ": " + std::strerror(errno));
+    if (got == 0) return text;
+    if (text.size() + static_cast<std::size_t>(got) > InputFileLimit) throw TUsageError(tooLarge);
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
 int Run(const TArguments& args, const sim::TInputScript& script) {
   sim::THeadlessGame game(args.Game);
   // Boxes shown while the window is created (a missing "Lank.dat") belong to tick 0.
@@ -228,14 +306,16 @@ int Run(const TArguments& args, const sim::TInputScript& script) {
   for (std::int64_t tick = 1; tick <= args.Ticks; ++tick) {
     game.HoldKeys(script.KeysAt(tick));
     game.Tick();
+    // The trace has the boxes of this tick; keeping them too would grow with every game.
+    game.Messages.clear();
     std::printf("%s\n", TickLine(tick, game).c_str());
     if (args.Dumps.count(tick) != 0) std::printf("%s\n", DumpLine(tick).c_str());
     for (const TFrameRequest& frame : args.Frames) {
       if (frame.Tick != tick) continue;
       if (!game.BackSurface().SaveToBMP(frame.File)) {
         std::fflush(stdout);
-        std::fprintf(stderr, "zelvrand-sim: cannot write the frame of tick %lld to '%s'\n",
-                     static_cast<long long>(tick), frame.File.c_str());
+        std::fprintf(stderr, "zelvrand-sim: cannot write the frame of tick %lld to %s\n",
+                     static_cast<long long>(tick), QuotedPath(frame.File).c_str());
         return 2;
       }
     }
@@ -250,13 +330,12 @@ int main(int argc, char** argv) {
   sim::TInputScript script;
   try {
     args = ParseArguments(argc, argv);
-    if (!args.InputFile.empty()) {
-      std::ifstream in(args.InputFile);
-      if (!in) throw TUsageError("cannot read input file '" + args.InputFile + "'");
+    if (args.InputFile) {
+      std::istringstream in(ReadInputFile(*args.InputFile));
       try {
         script = sim::ParseInputScript(in);
       } catch (const sim::TScriptError& error) {
-        throw TUsageError(args.InputFile + ": " + error.what());
+        throw TUsageError(sim::Escaped(*args.InputFile, ShownPathLimit) + ": " + error.what());
       }
     }
   } catch (const TUsageError& error) {

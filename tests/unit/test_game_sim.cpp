@@ -1,5 +1,6 @@
 // Whole games through zelvrand-sim: traces checked against what the rules of the game say,
 // reproducibility, the frames it writes, and its refusals of bad arguments and scripts.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,9 +55,12 @@ class Sim : public ::testing::Test {
     return path;
   }
 
-  TRun Run(const std::string& arguments) {
-    const std::string command = "cd '" + FFolder.string() +
-                                "' && '" ZELVRAND_BINARY_DIR "/zelvrand-sim' " + arguments +
+  // With a time limit (seconds) the run is ended there, and its exit code is then 124.
+  TRun Run(const std::string& arguments, int timeLimit = 0) {
+    const std::string limit =
+        timeLimit > 0 ? "timeout -s KILL " + std::to_string(timeLimit) + " " : "";
+    const std::string command = "cd '" + FFolder.string() + "' && " + limit +
+                                "'" ZELVRAND_BINARY_DIR "/zelvrand-sim' " + arguments +
                                 " >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
     TRun run;
@@ -66,6 +70,15 @@ class Sim : public ::testing::Test {
     std::istringstream lines(run.Out);
     for (std::string line; std::getline(lines, line);) run.Lines.push_back(line);
     return run;
+  }
+
+  // A game in this process starts from the globals of a fresh program, and leaves them so.
+  static void FreshProgramState() {
+    Playing = false;
+    Level = 0;
+    HighScore = 0;
+    EnemySprite = nullptr;
+    PlayerSprite = nullptr;
   }
 
   std::unique_ptr<TWorkingFolder> FWork;
@@ -284,6 +297,7 @@ TEST_F(Sim, WritesTheBackSurfaceAsPresented) {
   // The same game in this process, compared pixel for pixel.
   const fs::path previous = fs::current_path();
   fs::current_path(FFolder);
+  FreshProgramState();
   {
     sim::THeadlessGame game(sim::TGameOptions{77, 0, false});
     for (int tick = 1; tick <= 30; ++tick) {
@@ -366,6 +380,107 @@ TEST_F(Sim, RefusesBadArgumentsWithExitCodeTwo) {
       Run("--ticks 5 --seed 4294967295 --level 255 --dump 1,5 --frame 5:a.bmp --input " + good)
           .ExitCode,
       0);
+}
+
+TEST_F(Sim, RefusesInputAndFramesItCannotUseBeforeTheFirstTick) {
+  fs::create_directory(FFolder / "folder");
+  ASSERT_EQ(::mkfifo((FFolder / "pipe").c_str(), 0600), 0);
+  WriteScript("notafolder", "");
+  // A script of comment lines exactly as large as a script may be, and one byte more.
+  const std::string line = std::string(1023, '#') + "\n";
+  std::string limit;
+  for (int i = 0; i < 1024; ++i) limit += line;
+  WriteScript("limit.txt", limit);
+  WriteScript("over.txt", limit + "\n");
+  WriteScript("nul.txt", std::string("1 sp\0ace\n", 9));
+  WriteScript("garbage.txt", "1 \xff\xfe\x01\x1b[2J\n");
+  WriteScript("token.txt", "1 " + std::string(100000, 'k') + "\n");
+  WriteScript("range.txt", std::string(5000, '9') + "\t up\n");
+
+  struct TCase {
+    std::string Arguments;
+    std::string Message;  // what the one line says after "zelvrand-sim: "
+  };
+  const TCase cases[] = {
+      {"--input folder", "input file 'folder' is not a regular file"},
+      {"--input pipe", "input file 'pipe' is not a regular file"},
+      {"--input /dev/zero", "input file '/dev/zero' is not a regular file"},
+      {"--input /dev/null", "input file '/dev/null' is not a regular file"},
+      {"--input over.txt", "input file 'over.txt' is larger than 1 MiB"},
+      {"--input ''", "--input needs a file name"},
+      {"--input nul.txt", "nul.txt: line 1: unknown key 'sp\\x00ace'"},
+      {"--input garbage.txt", "garbage.txt: line 1: unknown key '\\xff\\xfe\\x01\\x1b[2J'"},
+      {"--input token.txt", "token.txt: line 1: unknown key '" + std::string(40, 'k') + "...'"},
+      {"--input range.txt", "range.txt: line 1: bad tick range '" + std::string(40, '9') +
+                                "...' (expected FIRST or FIRST-LAST, ticks from 1)"},
+      {"--seed \"$(printf 'a\\001\\377\\\\')\"",
+       "--seed: 'a\\x01\\xff\\\\' is not a number from 0 to 4294967295"},
+      {"--frame 5:missing/x.bmp", "--frame: the folder of 'missing/x.bmp' does not exist"},
+      {"--frame 5:/nonexistent/x.bmp",
+       "--frame: the folder of '/nonexistent/x.bmp' does not exist"},
+      {"--frame 5:notafolder/x.bmp", "--frame: the folder of 'notafolder/x.bmp' does not exist"},
+      {"--frame 5:folder", "--frame: 'folder' is a folder"},
+      {"--frame 1:a.bmp --frame 5:missing/x.bmp",
+       "--frame: the folder of 'missing/x.bmp' does not exist"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Arguments);
+    // A run that waited on the pipe or read /dev/zero for ever ends here as a failure.
+    const TRun run = Run("--ticks 5 " + c.Arguments, 20);
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_TRUE(run.Out.empty()) << "nothing runs";
+    EXPECT_EQ(run.Err, "zelvrand-sim: " + c.Message + "\n");
+    EXPECT_TRUE(std::all_of(run.Err.begin(), run.Err.end() - 1, [](char ch) {
+      return ch >= 0x20 && ch < 0x7F;
+    })) << "printable";
+  }
+  EXPECT_FALSE(fs::exists(FFolder / "a.bmp")) << "no frame of an earlier tick was written";
+
+  // The largest script runs; a frame into the working folder is fine.
+  const TRun run = Run("--ticks 5 --input limit.txt --frame 5:a.bmp", 60);
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(TickLines(run).size(), 6u);
+  EXPECT_TRUE(fs::exists(FFolder / "a.bmp"));
+}
+
+TEST_F(Sim, RefusesAFrameIntoAFolderItCannotWrite) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  fs::create_directory(FFolder / "locked");
+  fs::permissions(FFolder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  WriteScript("readonly.bmp", "");
+  fs::permissions(FFolder / "readonly.bmp", fs::perms::owner_read);
+  const TRun locked = Run("--ticks 5 --frame 5:locked/x.bmp", 20);
+  EXPECT_EQ(locked.ExitCode, 2);
+  EXPECT_TRUE(locked.Out.empty());
+  EXPECT_EQ(locked.Err, "zelvrand-sim: --frame: the folder of 'locked/x.bmp' is not writable\n");
+  const TRun readonly = Run("--ticks 5 --frame 5:readonly.bmp", 20);
+  EXPECT_EQ(readonly.ExitCode, 2);
+  EXPECT_TRUE(readonly.Out.empty());
+  EXPECT_EQ(readonly.Err.rfind("zelvrand-sim: --frame: 'readonly.bmp' cannot be written: ", 0), 0u)
+      << readonly.Err;
+  fs::permissions(FFolder / "locked", fs::perms::owner_all);
+}
+
+TEST_F(Sim, ALongGameKeepsNoRecordOfItsPolls) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(FFolder);
+  FreshProgramState();
+  {
+    sim::THeadlessGame game(sim::TGameOptions{5, 0, true});
+    const std::size_t setUp = game.Input().Calls.size();
+    EXPECT_GT(game.Input().CountOf("keyboard", "SetDataFormat"), 0) << "the set-up stays on record";
+    game.HoldKeys({DIK_SPACE});
+    for (int tick = 1; tick <= 2000; ++tick) game.Tick();
+    EXPECT_TRUE(Playing);
+    EXPECT_EQ(game.Input().Calls.size(), setUp);
+    // The devices were read all the same: the player moved.
+    game.HoldKeys({DIK_LEFT});
+    const double x = PlayerSprite->X;
+    game.Tick();
+    EXPECT_LT(PlayerSprite->X, x);
+  }
+  FreshProgramState();
+  fs::current_path(previous);
 }
 
 TEST_F(Sim, NamesTheLineOfABadInputScript) {

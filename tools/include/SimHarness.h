@@ -52,6 +52,9 @@ class THeadlessGame {
       Application->HandleException(error);
     }
     Form1->Show();
+    // The set-up calls stay on record; the polls of every tick after it do not, so that a
+    // game of any length runs in the same memory.
+    FInput->RecordCalls = false;
     RandSeed = FOptions.Seed;
   }
 

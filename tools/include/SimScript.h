@@ -64,6 +64,29 @@ inline std::optional<std::uint8_t> KeyCode(std::string_view name) {
   return std::nullopt;
 }
 
+// Text from a script or the command line as an error message shows it: printable ASCII as it
+// stands, a backslash as \\ and any other byte as \xNN (so a NUL or a stray byte neither cuts
+// the line short nor reaches the terminal raw), and no more than `limit` bytes of the text,
+// "..." marking the cut.
+inline std::string Escaped(std::string_view text, std::size_t limit = 40) {
+  std::string shown;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i == limit) return shown + "...";
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\\') {
+      shown += "\\\\";
+    } else if (c >= 0x20 && c < 0x7F) {
+      shown += static_cast<char>(c);
+    } else {
+      static constexpr char digits[] = "0123456789abcdef";
+      shown += "\\x";
+      shown += digits[c >> 4];
+      shown += digits[c & 15];
+    }
+  }
+  return shown;
+}
+
 // A script line that cannot be read; Line counts from 1.
 class TScriptError : public std::runtime_error {
  public:
@@ -122,21 +145,23 @@ inline TInputScript ParseInputScript(std::istream& in) {
     const auto last =
         dash == std::string::npos ? first : ParseTick(std::string_view(range).substr(dash + 1));
     if (!first || !last) {
-      throw TScriptError(number, "bad tick range '" + range +
+      throw TScriptError(number, "bad tick range '" + Escaped(range) +
                                      "' (expected FIRST or FIRST-LAST, "
                                      "ticks from 1)");
     }
     if (*last < *first)
-      throw TScriptError(number, "tick range '" + range + "' ends before it starts");
+      throw TScriptError(number, "tick range '" + Escaped(range) + "' ends before it starts");
     entry.First = *first;
     entry.Last = *last;
     std::string name;
     while (words >> name) {
       const auto code = KeyCode(name);
-      if (!code) throw TScriptError(number, "unknown key '" + name + "'");
+      if (!code) throw TScriptError(number, "unknown key '" + Escaped(name) + "'");
       entry.Keys.push_back(*code);
     }
-    if (entry.Keys.empty()) throw TScriptError(number, "no key after tick range '" + range + "'");
+    if (entry.Keys.empty()) {
+      throw TScriptError(number, "no key after tick range '" + Escaped(range) + "'");
+    }
     script.Entries.push_back(std::move(entry));
   }
   return script;
