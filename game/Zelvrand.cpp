@@ -2,33 +2,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/Session.h"
 #include "game/Unit1.h"
 #include "platform/Forms.h"
 #include "platform/QuitSignals.h"
-
-namespace {
-
-// The end of the session or an interrupt: the best level of the games finished so far is
-// saved as closing the window would save it, but without boxes, and the program ends.
-void QuitRequested() {
-  if (Form1 != nullptr) {
-    try {
-      TCloseAction action = TCloseAction::caHide;
-      Form1->FormClose(Form1, action);
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "zelvrand: %s\n", error.what());
-    }
-  }
-  if (Application->ModalOpen()) {
-    // A box's own loop would carry on (and the boxes after it would open); the best level is
-    // on disk, so the process ends here.
-    std::fflush(nullptr);
-    std::_Exit(0);
-  }
-  Application->Terminate();
-}
-
-}  // namespace
 
 int main(int, char**) {
   InstallQuitSignals();
@@ -40,7 +17,7 @@ int main(int, char**) {
     return 1;
   }
   Application->Title = "Zelvrand";
-  Application->OnQuitRequest = QuitRequested;
+  InstallSessionHandlers();
   // An error while the window is created (FormCreate's included) is shown in the error box
   // before the window appears; the window then opens all the same.
   try {
@@ -48,7 +25,7 @@ int main(int, char**) {
   } catch (const std::exception& error) {
     Application->HandleException(error);
   }
-  Application->Run();
+  RunApplication();
   // The window and its components are destroyed with the application, here.
   return 0;
 }

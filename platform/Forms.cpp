@@ -2,11 +2,17 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/SysUtils.h"
 #include "platform/sdl/Dialog.h"
 #include "platform/sdl/SdlDirectInput.h"
+#include "platform/sdl/SessionLoss.h"
 #include "platform/sdl/Window.h"
 
 TApplication* Application = nullptr;
@@ -116,6 +122,10 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
   EnsureVideo();
+  SetSessionLossHandler([](const std::string& cause) {
+    if (Application != nullptr) Application->SessionLost(cause);
+  });
+  WatchDisplayConnection();
   FPlatformStarted = true;
 }
 
@@ -144,7 +154,10 @@ void TApplication::HandleMessage() {
     return;
   }
   CheckActivation(*this);
-  if (Idle() && !FTerminated && SDL_WaitEvent(&e)) DispatchEvent(&e);
+  if (Idle() && !FTerminated) {
+    WaitForEvent(e);
+    DispatchEvent(&e);
+  }
 }
 
 void TApplication::ProcessMessages() {
@@ -220,6 +233,29 @@ void TApplication::DispatchEvent(const void* sdlEvent) {
   }
 }
 
+void TApplication::SessionLost(const std::string& cause) {
+  // The first caller ends the process. Another thread waits for that; the same thread coming
+  // back (its handler failed on the way) ends it at once.
+  static std::atomic<bool> ending{false};
+  static thread_local bool endingHere = false;
+  if (endingHere) std::_Exit(1);
+  endingHere = true;
+  if (ending.exchange(true)) {
+    for (;;) ::pause();
+  }
+  try {
+    if (OnSessionLost) {
+      OnSessionLost(cause);
+    } else {
+      std::fprintf(stderr, "%s\n", cause.c_str());
+    }
+  } catch (...) {
+    // Nothing may unwind from here: the caller may be inside SDL or the display library.
+  }
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
 void TApplication::HandleException(const std::exception& error) {
   ShowException(error);
 }
@@ -267,7 +303,8 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
     }
     CheckActivation(*this);
     // The nested loop idles like the outer one: ticks go on behind the box.
-    if (Idle() && !dialog.Closed() && SDL_WaitEvent(&e)) {
+    if (Idle() && !dialog.Closed()) {
+      WaitForEvent(e);
       if (dialog.Owns(e))
         dialog.HandleEvent(e);
       else

@@ -127,6 +127,15 @@ class TApplication : public TComponent {
   // Set by the platform when the program is asked to end (SIGTERM, SIGINT, session end);
   // the default ends the message loop.
   std::function<void()> OnQuitRequest;
+  // Set by the program for the paths on which it ends without its window being closed: the
+  // platform cannot go on (the display connection broke, waiting for events failed) or an
+  // error that nothing handled. Told the cause, it keeps what must be kept, shows nothing and
+  // writes one line on standard error; the process then ends with status 1.
+  std::function<void(const std::string& cause)> OnSessionLost;
+  // Ends the process on such a path: OnSessionLost with the cause (without it, the cause goes
+  // to standard error), then status 1. Callable from any thread; a second call made while the
+  // first runs waits for the first to end the process.
+  [[noreturn]] void SessionLost(const std::string& cause);
   // Every platform event is shown to these first (the input devices read motion this way).
   void AddEventListener(std::function<void(const void* sdlEvent)> listener);
 

@@ -5,7 +5,7 @@
 set -euo pipefail
 play=(
   build-essential cmake pkg-config
-  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev
   fonts-dejavu-core fonts-ipafont-gothic
 )
 test=(

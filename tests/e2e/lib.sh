@@ -26,12 +26,15 @@ fail() {
   exit 1
 }
 
-# Starts Xvfb on a free display and exports DISPLAY.
+# Starts Xvfb on a free display and exports DISPLAY; its process id is left in XVFB_PID.
+XVFB_PID=
 start_xvfb() {
   local fifo="$E2E_TMP/displayfd"
+  rm -f "$fifo"
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >"$E2E_TMP/xvfb.log" 2>&1 &
-  E2E_PIDS+=($!)
+  XVFB_PID=$!
+  E2E_PIDS+=("$XVFB_PID")
   local display
   read -r -t 20 display <"$fifo" || fail "Xvfb did not start"
   export DISPLAY=":$display"

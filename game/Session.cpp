@@ -1,0 +1,108 @@
+#include "game/Session.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "game/Unit1.h"
+#include "platform/Forms.h"
+
+namespace {
+
+// The one save of these paths, once tried.
+struct TSaveState {
+  bool Tried = false;
+  std::string Error;  // empty when the save succeeded
+};
+
+TSaveState& SaveState() {
+  static TSaveState state;
+  return state;
+}
+
+// Saves the best level as closing the window would, unless that was tried already. The
+// window's own close counts as a save that succeeded: it ends the loop only once saved. True
+// when this call made the save (or tried to: the error is then in SaveState()).
+bool SaveBestLevel() {
+  TSaveState& state = SaveState();
+  // Before the window exists there is no best level to keep.
+  if (state.Tried || Form1 == nullptr) return false;
+  state.Tried = true;
+  if (Application->Terminated()) return false;
+  try {
+    TCloseAction action = TCloseAction::caHide;
+    Form1->FormClose(Form1, action);
+  } catch (const std::exception& error) {
+    state.Error = error.what();
+  } catch (...) {
+    state.Error = "unknown error";
+  }
+  return true;
+}
+
+// The end of the session or an interrupt: the best level of the games finished so far is
+// saved as closing the window would save it, but without boxes, and the program ends.
+void QuitRequested() {
+  if (SaveBestLevel() && !SaveState().Error.empty()) {
+    std::fprintf(stderr, "zelvrand: %s\n", SaveState().Error.c_str());
+  }
+  if (Application->ModalOpen()) {
+    // A box's own loop would carry on (and the boxes after it would open); the best level is
+    // on disk, so the process ends here.
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  Application->Terminate();
+}
+
+// The program cannot go on: the best level is saved, and one line says why the program ends
+// and what became of the best level.
+void SessionLost(const std::string& cause) {
+  SaveBestLevel();
+  std::string line = "zelvrand: " + cause;
+  const TSaveState& state = SaveState();
+  if (state.Tried) {
+    line += state.Error.empty() ? "; best level saved"
+                                : "; the best level could not be saved: " + state.Error;
+  }
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+std::string ErrorText(const char* what) {
+  return std::string("an unexpected error ended the program: ") + what;
+}
+
+[[noreturn]] void Terminated() {
+  std::string cause = ErrorText("unknown error");
+  if (const std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::exception& error) {
+      cause = ErrorText(error.what());
+    } catch (...) {
+    }
+  }
+  if (Application != nullptr) Application->SessionLost(cause);
+  std::fprintf(stderr, "zelvrand: %s\n", cause.c_str());
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
+}  // namespace
+
+void InstallSessionHandlers() {
+  Application->OnQuitRequest = QuitRequested;
+  Application->OnSessionLost = SessionLost;
+  std::set_terminate(Terminated);
+}
+
+void RunApplication() {
+  try {
+    Application->Run();
+  } catch (const std::exception& error) {
+    Application->SessionLost(ErrorText(error.what()));
+  } catch (...) {
+    Application->SessionLost(ErrorText("unknown error"));
+  }
+}
