@@ -1,6 +1,7 @@
 #pragma once
 // The component tree (owner, owned components, designing state, after-load step) and the
 // string list with the file errors of the window class library.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,20 +59,31 @@ class EReadError : public EStreamError {
 class TStringList {
  public:
   int Count() const { return static_cast<int>(FLines.size()); }
-  // Line `index`; raises EStringListError "リストのインデックスが範囲を超えています (index)" outside.
+  // Line `index`; raises EStringListError "リストのインデックスが範囲を超えています (index)"
+  // outside.
   const std::string& Get(int index) const;
   // Replaces line `index`; the same error outside the list.
   void Put(int index, std::string text);
   // Appends a line and returns its index.
   int Add(std::string text);
   void Clear() { FLines.clear(); }
-  int IndexOf(const std::string& text) const;
+
+  // The most bytes LoadFromFile reads: far more than any file the game writes (3 to 5 bytes)
+  // or a best level typed by hand, and still little to hold in memory.
+  static constexpr std::size_t MaxLoadBytes = 64 * 1024;
 
   // Replaces the list with the file's lines: the text ends at the first NUL; lines break at
-  // CR LF, lone CR and lone LF; a last line without a break counts. Raises EFOpenError.
+  // CR LF, lone CR and lone LF; a last line without a break counts. Only the first
+  // MaxLoadBytes bytes are read: a longer file reads as if it ended there. Raises EFOpenError
+  // for a missing or unreadable name and for anything but a regular file (after links): a
+  // pipe, a device, a socket or a folder is never read and never waited for. Raises
+  // EReadError when reading fails.
   void LoadFromFile(const std::string& fileName);
-  // Writes every line followed by CR LF. Raises EFCreateError or EWriteError; the previous
-  // content of the file survives any failure.
+  // Writes every line followed by CR LF, through a link to the file it names. Raises
+  // EFCreateError or EWriteError; the previous content of the file survives any failure. Only
+  // a regular file is written or replaced: a pipe, a device, a socket, a folder or a link
+  // that leads to one of them or to nothing is refused with EFCreateError and left untouched.
+  // Temporary files that saves ended midway left beside the file are removed.
   void SaveToFile(const std::string& fileName) const;
 
   // The same splitting as LoadFromFile, on bytes already in memory.

@@ -1,17 +1,22 @@
 #pragma once
-// The low-level file calls the string list makes, replaceable so that tests can make a write
-// fail partway through a save.
+// The one file call of the string list that tests replace: the write of a save, so that a
+// disk can look full partway through. It is replaced for the whole process, not per list,
+// because the saves that matter are made by lists the window creates for itself at closing;
+// as with the DirectInput factory, nothing in the game replaces it.
 #include <cstddef>
 #include <functional>
 
 namespace FileIO {
 
 // Writes up to size bytes to the open descriptor; returns the number written, or -1 with
-// errno set, as POSIX write does. Defaults to ::write.
+// errno set, as POSIX write does.
 using TWriteFunction = std::function<long(int fd, const void* data, std::size_t size)>;
-extern TWriteFunction Write;
 
-// Puts the default write back.
-void ResetWrite();
+// Replaces the write call of every later save and returns the previous one; an empty function
+// puts back ::write.
+TWriteFunction SetWrite(TWriteFunction write);
+
+// Writes through the current write call.
+long Write(int fd, const void* data, std::size_t size);
 
 }  // namespace FileIO

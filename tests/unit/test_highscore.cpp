@@ -79,7 +79,7 @@ class LankDat : public ::testing::Test {
     FApplication.reset();
     Form1 = nullptr;
     FInput.reset();
-    FileIO::ResetWrite();
+    FileIO::SetWrite({});
     FWork.reset();
   }
 
@@ -310,25 +310,25 @@ TEST_F(LankDat, WriteFailingMidwayKeepsThePreviousContent) {
   WriteFile("Lank.dat", "12\r\n");
   int calls = 0;
   // The first call writes one byte, the next one finds the disk full.
-  FileIO::Write = [&calls](int fd, const void* data, std::size_t) -> long {
+  FileIO::SetWrite([&calls](int fd, const void* data, std::size_t) -> long {
     if (calls++ == 0) return static_cast<long>(::write(fd, data, 1));
     errno = ENOSPC;
     return -1;
-  };
+  });
   EXPECT_EQ(CloseWindow(200), (TCloseOutcome{kWriteBox, false}));
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(ReadFile("Lank.dat"), "12\r\n");
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Lank.dat"});
 
   // A later close with a working disk saves and closes.
-  FileIO::ResetWrite();
+  FileIO::SetWrite({});
   EXPECT_EQ(CloseWindow(200), kClosed);
   EXPECT_EQ(ReadFile("Lank.dat"), "200\r\n");
 }
 
 TEST_F(LankDat, WriteWithNoProgressIsAFailure) {
   WriteFile("Lank.dat", "12\r\n");
-  FileIO::Write = [](int, const void*, std::size_t) -> long { return 0; };
+  FileIO::SetWrite([](int, const void*, std::size_t) -> long { return 0; });
   EXPECT_EQ(CloseWindow(1), (TCloseOutcome{kWriteBox, false}));
   EXPECT_EQ(ReadFile("Lank.dat"), "12\r\n");
 }
@@ -392,12 +392,12 @@ TEST_F(LankDat, WritableFileInAClosedFolderIsWrittenInPlace) {
 
   // Failing midway there, the old bytes are put back.
   EXPECT_EQ(RunUnprivileged([this] {
-              FileIO::Write = [](int fd, const void* data, std::size_t) -> long {
+              FileIO::SetWrite([](int fd, const void* data, std::size_t) -> long {
                 static int calls = 0;
                 if (calls++ == 0) return static_cast<long>(::write(fd, data, 1));
                 errno = ENOSPC;
                 return -1;
-              };
+              });
               return CloseWindow(7).Box;
             }),
             kWriteBox);
