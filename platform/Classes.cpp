@@ -23,7 +23,6 @@ TComponent::~TComponent() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// ---------------------------------------------------------------------------------------------
 // TStringList
 
 #include <dirent.h>
@@ -321,8 +320,8 @@ void OverwriteInPlace(const TSaveTarget& target, const std::string& text) {
     done += static_cast<std::size_t>(put);
   }
   // The old length too: a longer text made the file grow, a cut made it shrink.
-  const off_t oldSize = cut ? static_cast<off_t>(old.size()) : target.Info.st_size;
-  if (::ftruncate(fd, oldSize) == 0) ::fsync(fd);
+  const off_t length = cut ? static_cast<off_t>(old.size()) : target.Info.st_size;
+  if (::ftruncate(fd, length) == 0) ::fsync(fd);
   RaiseWriteError();
 }
 
