@@ -16,10 +16,11 @@
 # complete, so a second call finds it there and neither downloads nor updates anything.
 # Runs as root or as a normal user; needs apt-get, dpkg-source (dpkg-dev) and flock.
 
-# Writes deb-src entries for the system's deb entries to stdout.
+# Writes deb-src entries for the system's deb entries to stdout (DEBIAN_SOURCE_APT_ETC
+# stands for /etc/apt in the tests).
 debian_source_entries() {
-  local found=0 f
-  for f in /etc/apt/sources.list.d/*.sources; do
+  local found=0 f etc=${DEBIAN_SOURCE_APT_ETC:-/etc/apt}
+  for f in "$etc"/sources.list.d/*.sources; do
     [ -f "$f" ] || continue
     # Keep every stanza that offers binary packages, offering its sources instead.
     awk '
@@ -37,9 +38,9 @@ debian_source_entries() {
       }' "$f"
     found=1
   done
-  if [ -f /etc/apt/sources.list ] && grep -qE '^[[:space:]]*deb[[:space:]]' /etc/apt/sources.list; then
+  if [ -f "$etc/sources.list" ] && grep -qE '^[[:space:]]*deb[[:space:]]' "$etc/sources.list"; then
     echo "#one-line"
-    sed -nE 's/^[[:space:]]*deb([[:space:]])/deb-src\1/p' /etc/apt/sources.list
+    sed -nE 's/^[[:space:]]*deb([[:space:]])/deb-src\1/p' "$etc/sources.list"
     found=1
   fi
   if [ "$found" -eq 0 ]; then

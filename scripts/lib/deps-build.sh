@@ -25,7 +25,7 @@ deps_build() {
   mkdir -p "$prefix/stamps" "$DEPS_BUILD/deps-build"
   src=$(debian_source "$DEPS_BUILD/deps-src" "$package")
   version=$(debian_source_version "$src")
-  key="$name $package $version | $DEPS_KEY | $(cat "${BASH_SOURCE[0]}" | sha256sum | cut -c1-16) | $* | $deps_previous"
+  key="$name $package $version | $DEPS_KEY | $(sha256sum <"${BASH_SOURCE[0]}" | cut -c1-16) | $* | $deps_previous"
   deps_previous=$(printf '%s' "$key" | sha256sum | cut -c1-16)
   if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$key" ]; then
     echo "$DEPS_NAME: $name ($version) is up to date"
