@@ -3,13 +3,17 @@
 //               back surface) with N live bullets of the game's own classes held steady;
 //   BM_Floor/N  what no tick can go below: clearing the back surface and copying the same
 //               pictures to the same places with SDL alone;
+//   BM_TickOverFloor/N  the two in turns on the same scene, each timed on its own: tick_us,
+//               floor_us and their quotient, ratio (the tick over its floor);
 //   BM_GameFromLevel250  whole ticks of a real game from level 250, present included, with a
 //               player that nothing hits (ticks per second, live bullets on average).
-// Targets: at 2000 bullets a tick within 0.3 ms and 1.5 times the floor; the tick at 4000
-// within 4.4 times the tick at 1000.
+// Targets: at 2000 bullets a tick within 0.3 ms and at most its floor; the tick at 4000 within
+// 4.4 times the tick at 1000. tools/bench-ratio.sh runs the first three repeatedly, in random
+// order, and prints their medians.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -78,30 +82,40 @@ void TurnBack() {
   }
 }
 
+// The frame tick's steps without its present; frame counts the ticks of the scene.
+void Tick(TDirectDrawSurface& surface, int& frame) {
+  if (++frame % 100 == 0) TurnBack();
+  EnemySprite->FrameCount = 2;
+  surface.Fill(0);
+  Form1->QUOREX->Poll({2, 0});
+  Form1->DXSpriteEngine->Move(16);
+  Form1->DXSpriteEngine->Dead();
+  Form1->DXSpriteEngine->Draw();
+}
+
+bool HeldSteady(benchmark::State& state, int n) {
+  if (Playing && EnemySprite->Count() == n) return true;
+  state.SkipWithError("the scene did not hold steady");
+  return false;
+}
+
+// Bullet counts of the tick and its floor.
+void BulletCounts(benchmark::internal::Benchmark* b) {
+  for (int n : {250, 500, 1000, 2000, 4000}) b->Arg(n);
+}
+
 void BM_Tick(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   BuildScene(n);
   TDirectDrawSurface& surface = *Form1->DXDraw->Surface();
   int frame = 0;
-  for (auto _ : state) {
-    if (++frame % 100 == 0) TurnBack();
-    EnemySprite->FrameCount = 2;
-    // The frame tick's steps without its present.
-    surface.Fill(0);
-    Form1->QUOREX->Poll({2, 0});
-    Form1->DXSpriteEngine->Move(16);
-    Form1->DXSpriteEngine->Dead();
-    Form1->DXSpriteEngine->Draw();
-  }
-  if (!Playing || EnemySprite->Count() != n) {
-    state.SkipWithError("the scene did not hold steady");
-    return;
-  }
+  for (auto _ : state) Tick(surface, frame);
+  if (!HeldSteady(state, n)) return;
   state.counters["bullets"] = EnemySprite->Count();
   state.SetLabel(SDL_GetPixelFormatName(surface.PixelFormat()));
   EndRunningGame();
 }
-BENCHMARK(BM_Tick)->Arg(250)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Tick)->Apply(BulletCounts)->Unit(benchmark::kMicrosecond);
 
 // The drawable copy of a picture as the image list makes it: the picture in the back
 // surface's format with its transparent colour as run-length colour key.
@@ -126,46 +140,100 @@ SDL_Surface* DrawableCopy(const TPictureCollectionItem& item, std::uint32_t form
   return copy;
 }
 
-void BM_Floor(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  BuildScene(n);
-  TDirectDrawSurface& back = *Form1->DXDraw->Surface();
-  SDL_Surface* target = back.Handle();
-  std::vector<SDL_Surface*> copies;
-  for (int i = 0; i < 4; ++i) {
-    copies.push_back(DrawableCopy(Form1->DXImageList->Items[i], back.PixelFormat()));
+// The floor of the scene BuildScene made: every sprite's picture, as SDL's own colour-keyed
+// copy, where the draw pass puts it, in draw order.
+class TFloor {
+ public:
+  explicit TFloor(TDirectDrawSurface& back) : FTarget(back.Handle()) {
+    for (int i = 0; i < 4; ++i) {
+      FCopies.push_back(DrawableCopy(Form1->DXImageList->Items[i], back.PixelFormat()));
+    }
+    Place(*PlayerSprite, 1);
+    Place(*EnemySprite, 0);
+    for (TSprite* s = EnemySprite->FirstDrawChild(); s != nullptr; s = s->NextDrawSibling()) {
+      Place(*static_cast<TBullet*>(s), dynamic_cast<TBulletEx*>(s) != nullptr ? 3 : 2);
+    }
   }
-  // Every sprite of the scene, in draw order, where the draw pass puts its picture.
+  ~TFloor() {
+    for (SDL_Surface* copy : FCopies) SDL_FreeSurface(copy);
+  }
+  TFloor(const TFloor&) = delete;
+  TFloor& operator=(const TFloor&) = delete;
+
+  void Draw() {
+    SDL_FillRect(FTarget, nullptr, 0);
+    for (TPlacement& p : FPlacements) {
+      SDL_Rect place = p.Place;  // SDL writes the clipped rectangle back
+      SDL_BlitSurface(p.Copy, nullptr, FTarget, &place);
+    }
+  }
+
+ private:
   struct TPlacement {
     SDL_Surface* Copy;
     SDL_Rect Place;
   };
-  std::vector<TPlacement> placements;
-  auto place = [&](TImageSprite& sprite, int image) {
+
+  void Place(TImageSprite& sprite, int image) {
     const TRect box = sprite.BoundsRect();
-    SDL_Surface* copy = copies[image];
-    placements.push_back(
+    SDL_Surface* copy = FCopies[image];
+    FPlacements.push_back(
         {copy, SDL_Rect{box.Left + (sprite.Width - copy->w) / 2,
                         box.Top + (sprite.Height - copy->h) / 2, copy->w, copy->h}});
-  };
-  place(*PlayerSprite, 1);
-  place(*EnemySprite, 0);
-  for (TSprite* s = EnemySprite->FirstDrawChild(); s != nullptr; s = s->NextDrawSibling()) {
-    place(*static_cast<TBullet*>(s), dynamic_cast<TBulletEx*>(s) != nullptr ? 3 : 2);
   }
-  for (auto _ : state) {
-    SDL_FillRect(target, nullptr, 0);
-    for (TPlacement& p : placements) {
-      SDL_Rect place = p.Place;  // SDL writes the clipped rectangle back
-      SDL_BlitSurface(p.Copy, nullptr, target, &place);
-    }
+
+  SDL_Surface* FTarget;
+  std::vector<SDL_Surface*> FCopies;
+  std::vector<TPlacement> FPlacements;
+};
+
+void BM_Floor(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  BuildScene(n);
+  TDirectDrawSurface& back = *Form1->DXDraw->Surface();
+  {
+    TFloor floor(back);
+    for (auto _ : state) floor.Draw();
   }
   state.counters["bullets"] = n;
   state.SetLabel(SDL_GetPixelFormatName(back.PixelFormat()));
-  for (SDL_Surface* copy : copies) SDL_FreeSurface(copy);
   EndRunningGame();
 }
-BENCHMARK(BM_Floor)->Arg(250)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Floor)->Apply(BulletCounts)->Unit(benchmark::kMicrosecond);
+
+// A tick, then the floor of the same scene, each timed on its own. Both halves of an iteration
+// see the same load on the machine, so their quotient holds steadier than the quotient of the
+// two benchmarks above when other programs share the processors.
+void BM_TickOverFloor(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const int n = static_cast<int>(state.range(0));
+  BuildScene(n);
+  TDirectDrawSurface& back = *Form1->DXDraw->Surface();
+  Clock::duration tick{}, floorTime{};
+  {
+    TFloor floor(back);
+    int frame = 0;
+    for (auto _ : state) {
+      const Clock::time_point start = Clock::now();
+      Tick(back, frame);
+      const Clock::time_point ticked = Clock::now();
+      floor.Draw();
+      const Clock::time_point floored = Clock::now();
+      tick += ticked - start;
+      floorTime += floored - ticked;
+    }
+  }
+  if (!HeldSteady(state, n)) return;
+  const double tickUs = std::chrono::duration<double, std::micro>(tick).count();
+  const double floorUs = std::chrono::duration<double, std::micro>(floorTime).count();
+  state.counters["bullets"] = n;
+  state.counters["tick_us"] = benchmark::Counter(tickUs, benchmark::Counter::kAvgIterations);
+  state.counters["floor_us"] = benchmark::Counter(floorUs, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = tickUs / floorUs;
+  state.SetLabel(SDL_GetPixelFormatName(back.PixelFormat()));
+  EndRunningGame();
+}
+BENCHMARK(BM_TickOverFloor)->Apply(BulletCounts)->Unit(benchmark::kMicrosecond);
 
 // Six levels of a real game, 250 to 255, one tick per iteration.
 void BM_GameFromLevel250(benchmark::State& state) {
