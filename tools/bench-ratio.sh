@@ -39,15 +39,20 @@ while [ $# -gt 0 ]; do
   shift 2
 done
 if [ ! -x "$bench" ]; then
-  [ "$bench" = "$here/build-release/bench_tick" ] || { echo "bench-ratio: no program $bench" >&2; exit 2; }
-  (cd "$here" && cmake --preset release >/dev/null && cmake --build --preset release -j8 --target bench_tick)
+  if [ "$bench" != "$here/build-release/bench_tick" ]; then
+    echo "bench-ratio: no program $bench" >&2
+    exit 2
+  fi
+  (cd "$here" && cmake --preset release >/dev/null &&
+    cmake --build --preset release -j8 --target bench_tick)
 fi
 
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 echo "$bench: $repetitions repetitions of at least ${min_time} s each, in random order"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$bench" --benchmark_filter='^BM_(Tick|Floor|TickOverFloor)/' \
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$bench" \
+  --benchmark_filter='^BM_(Tick|Floor|TickOverFloor)/' \
   --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
   --benchmark_min_time="$min_time" --benchmark_format=json >"$out"
 echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) cores)"

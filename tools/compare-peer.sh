@@ -2,7 +2,8 @@
 # Zelvrand beside a peer SDL game (noiz2sa, started with -window), measured in one run on one
 # Xvfb display, the two programs taking turns (zelvrand, noiz2sa, zelvrand, ...):
 #
-#   tools/compare-peer.sh [--runs N] [--warmup N] [--frames N] [--game PROGRAM] [--peer-arg ARG]...
+#   tools/compare-peer.sh [--runs N] [--warmup N] [--frames N] [--game PROGRAM]
+#                         [--game-env NAME=VALUE]... [--peer-arg ARG]...
 #
 #   --runs N        measured starts of each program (default 5), after one unmeasured start of
 #                   each that fills the disk caches
@@ -10,6 +11,8 @@
 #   --frames N      the length of the CPU window in presents (600)
 #   --game PROGRAM  the game to measure (build-release/zelvrand, built with the release preset
 #                   when missing)
+#   --game-env NAME=VALUE  an environment variable for the game only (repeatable), such as
+#                   SDL_RENDER_DRIVER=software
 #   --peer-arg ARG  an argument for noiz2sa instead of the default -window (repeatable)
 #
 # tools/frame-probe.c, loaded into both with LD_PRELOAD, wraps their present calls (SDL 2's and
@@ -25,12 +28,14 @@ export LC_ALL=C
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 runs=5 warmup=120 frames=600 game="$here/build-release/zelvrand" peer=/usr/games/noiz2sa
-peer_args=()
+peer_args=() game_env=()
 usage() {
-  sed -n '5,14s/^# \{0,1\}//p' "$0" >&2
+  sed -n '5,17s/^# \{0,1\}//p' "$0" >&2
   exit 2
 }
-positive() { [[ $2 =~ ^[1-9][0-9]*$ ]] || { echo "compare-peer: $1 needs a positive number" >&2; exit 2; }; }
+positive() {
+  [[ $2 =~ ^[1-9][0-9]*$ ]] || { echo "compare-peer: $1 needs a positive number" >&2; exit 2; }
+}
 while [ $# -gt 0 ]; do
   [ $# -ge 2 ] || usage
   case "$1" in
@@ -38,6 +43,10 @@ while [ $# -gt 0 ]; do
     --warmup) positive "$1" "$2"; warmup=$2 ;;
     --frames) positive "$1" "$2"; frames=$2 ;;
     --game) game=$(realpath "$2") ;;
+    --game-env)
+      [[ $2 =~ ^[A-Za-z_][A-Za-z0-9_]*= ]] || usage
+      game_env+=("$2")
+      ;;
     --peer-arg) peer_args+=("$2") ;;
     *) usage ;;
   esac
@@ -49,7 +58,8 @@ done
 install_missing() {
   local missing=() p
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+      missing+=("$p")
   done
   [ ${#missing[@]} -gt 0 ] || return 0
   echo "Installing: ${missing[*]}"
@@ -60,8 +70,12 @@ install_missing() {
 }
 install_missing noiz2sa xvfb gcc libc6-dev
 if [ ! -x "$game" ]; then
-  [ "$game" = "$here/build-release/zelvrand" ] || { echo "compare-peer: no program $game" >&2; exit 2; }
-  (cd "$here" && cmake --preset release >/dev/null && cmake --build --preset release -j8 --target zelvrand)
+  if [ "$game" != "$here/build-release/zelvrand" ]; then
+    echo "compare-peer: no program $game" >&2
+    exit 2
+  fi
+  (cd "$here" && cmake --preset release >/dev/null &&
+    cmake --build --preset release -j8 --target zelvrand)
 fi
 
 work=$(mktemp -d)
@@ -74,7 +88,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cc -O2 -Wall -Wextra -Werror -shared -fPIC -o "$work/frame-probe.so" "$here/tools/frame-probe.c" -ldl
+cc -O2 -Wall -Wextra -Werror -shared -fPIC -o "$work/frame-probe.so" "$here/tools/frame-probe.c" \
+  -ldl
 cc -O2 -Wall -Wextra -Werror -o "$work/frame-probe-exec" "$here/tools/frame-probe-exec.c"
 
 # Which SDL each program presents through (the probe wraps both families).
@@ -90,7 +105,8 @@ done
 # --- one Xvfb display for every start --------------------------------------------------------
 mkfifo "$work/displayfd"
 # -noreset: no server reset between one program's exit and the next one's connection.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/displayfd" \
+  >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 read -r -t 20 display <"$work/displayfd" || { cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$display" SDL_AUDIODRIVER=dummy
@@ -105,9 +121,10 @@ start() {
   case "$name" in
     zelvrand)
       printf '0\r\n' >"$work/game/Lank.dat"
-      (cd "$work/game" && HOME="$work/home" FRAME_PROBE_OUT="$out" FRAME_PROBE_WARMUP="$warmup" \
-        FRAME_PROBE_FRAMES="$frames" LD_PRELOAD="$work/frame-probe.so" \
-        exec "$work/frame-probe-exec" "$game") >"$work/$name.log" 2>&1 &
+      (cd "$work/game" && exec env "${game_env[@]}" HOME="$work/home" FRAME_PROBE_OUT="$out" \
+        FRAME_PROBE_WARMUP="$warmup" FRAME_PROBE_FRAMES="$frames" \
+        LD_PRELOAD="$work/frame-probe.so" "$work/frame-probe-exec" "$game") \
+        >"$work/$name.log" 2>&1 &
       ;;
     noiz2sa)
       (cd "$work/home" && HOME="$work/home" FRAME_PROBE_OUT="$out" FRAME_PROBE_WARMUP="$warmup" \
@@ -119,7 +136,7 @@ start() {
   pids+=("$pid")
   # Generous: a program that stops presenting is a failure, not a figure.
   local deadline=$((SECONDS + 30 + (warmup + frames) / 20))
-  while ! grep -qx done "$out"; do
+  while ! grep -qx "done" "$out"; do
     if ! kill -0 "$pid" 2>/dev/null; then
       echo "compare-peer: $name ended before it had reported; its output:" >&2
       cat "$work/$name.log" >&2
@@ -162,9 +179,10 @@ range() {
 cell() { printf "$4 (%s)" "$(median "$1" "$2" "$3")" "$(range "$1" "$2" "$3" "$4")"; }
 verdict() { awk -v a="$1" -v b="$2" 'BEGIN {print (a <= b ? "met" : "not met")}'; }
 
-echo "zelvrand: $game ($game_sdl)"
+echo "zelvrand: $game ($game_sdl)${game_env[*]:+, with ${game_env[*]}}"
 echo "noiz2sa:  $peer ${peer_args[*]} ($peer_sdl)"
-echo "display $DISPLAY; presents: first, peak memory at $warmup, CPU over $warmup to $((warmup + frames))"
+echo "display $DISPLAY; presents: first, peak memory at $warmup," \
+  "CPU over $warmup to $((warmup + frames))"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 start zelvrand
 start noiz2sa

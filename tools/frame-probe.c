@@ -106,22 +106,22 @@ static void* next(const char* name) {
 }
 
 // Each wrapper finds the real function on first use, calls it and counts the frame.
-#define WRAP(type, name, params, args)                  \
-  type name params {                                    \
-    static type(*real) params;                          \
+#define WRAP(type, name, params, args)                    \
+  type name params {                                      \
+    static type(*real) params;                            \
     if (real == NULL) real = (type(*) params)next(#name); \
-    ++depth;                                            \
-    type result = real args;                            \
-    if (--depth == 0) presented();                      \
-    return result;                                      \
+    ++depth;                                              \
+    type result = real args;                              \
+    if (--depth == 0) presented();                        \
+    return result;                                        \
   }
-#define WRAP_VOID(name, params, args)                   \
-  void name params {                                    \
-    static void(*real) params;                          \
+#define WRAP_VOID(name, params, args)                     \
+  void name params {                                      \
+    static void(*real) params;                            \
     if (real == NULL) real = (void(*) params)next(#name); \
-    ++depth;                                            \
-    real args;                                          \
-    if (--depth == 0) presented();                      \
+    ++depth;                                              \
+    real args;                                            \
+    if (--depth == 0) presented();                        \
   }
 
 // SDL 2
