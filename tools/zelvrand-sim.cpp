@@ -47,12 +47,21 @@ constexpr std::size_t InputFileLimit = std::size_t{1} << 20;
 // A path is shown whole up to this length; it is no token, but still no endless line.
 constexpr std::size_t ShownPathLimit = 200;
 
-// An argument or a token as a message quotes it.
+// An argument or a token as a message quotes it. (Built by appending: GCC 12 at -O3 takes
+// "'" + std::string&& for an overlapping copy and stops the release build.)
+std::string InQuotes(const std::string& text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '\'';
+  quoted += text;
+  quoted += '\'';
+  return quoted;
+}
 std::string Quoted(std::string_view text) {
-  return "'" + sim::Escaped(text) + "'";
+  return InQuotes(sim::Escaped(text));
 }
 std::string QuotedPath(std::string_view path) {
-  return "'" + sim::Escaped(path, ShownPathLimit) + "'";
+  return InQuotes(sim::Escaped(path, ShownPathLimit));
 }
 
 template <class T>
