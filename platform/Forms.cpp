@@ -160,12 +160,6 @@ void TApplication::HandleMessage() {
   }
 }
 
-void TApplication::ProcessMessages() {
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) DispatchEvent(&e);
-  CheckActivation(*this);
-}
-
 bool TApplication::Idle() {
   bool done = true;
   // An error box stops the game where it stands; a tick that keeps failing would otherwise

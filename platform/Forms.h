@@ -111,8 +111,6 @@ class TApplication : public TComponent {
   // One turn of the loop: dispatches a pending message, or runs idle processing when the
   // queue is empty; blocks for the next message when the idle handler is done.
   void HandleMessage();
-  // Dispatches every pending message without idling.
-  void ProcessMessages();
   // Idle processing once: calls OnIdle while active; errors go to HandleException. Nothing
   // runs while an error box is open. Returns the handler's done flag (true without a call).
   bool Idle();

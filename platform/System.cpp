@@ -20,11 +20,11 @@ void Randomize() {
   RandSeed = static_cast<std::uint32_t>(msToday);
 }
 
-std::int64_t Trunc(double x) { return static_cast<std::int64_t>(x); }
-
 std::int64_t Round(double x) {
   // nearbyint follows the current rounding mode, which is round-half-even by default.
   return static_cast<std::int64_t>(std::nearbyint(x));
 }
 
-void Halt(int exitCode) { std::exit(exitCode); }
+void Halt(int exitCode) {
+  std::exit(exitCode);
+}

@@ -1,6 +1,6 @@
 #pragma once
 // The run-time library the game relies on: its base exception, the random generator,
-// truncation, rounding and the process exit.
+// rounding and the process exit.
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -22,9 +22,6 @@ std::int32_t Random(std::int32_t n);
 
 // Seeds the generator with the milliseconds since midnight UTC.
 void Randomize();
-
-// Toward zero.
-std::int64_t Trunc(double x);
 
 // To the nearest integer, an exact half to the even neighbour (2.5 -> 2, 3.5 -> 4).
 std::int64_t Round(double x);

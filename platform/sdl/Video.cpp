@@ -42,9 +42,6 @@ std::int64_t NowNs() {
 void SetFramePacing(bool enabled) {
   gPacingEnabled = enabled;
 }
-bool FramePacingEnabled() {
-  return gPacingEnabled;
-}
 
 void TFramePacer::Wait() {
   const std::int64_t now = NowNs();

@@ -33,7 +33,6 @@ std::int64_t NowNs();
 
 // Turns pacing off for the whole process (headless runs that tick as fast as they can).
 void SetFramePacing(bool enabled);
-bool FramePacingEnabled();
 
 class TVideoOutput {
  public:
@@ -64,12 +63,6 @@ class TVideoOutput {
   const std::vector<std::int64_t>& ReturnIntervals() const { return FReturnIntervals; }
   // Frames presented so far, repaints included.
   int Presents() const { return FPresents; }
-  // Forget the pacing base after the loop stood still.
-  void ResetPacing() {
-    FPacer.Reset();
-    FLastPresent = 0;
-    FLastSubmit = 0;
-  }
 
  private:
   bool CreateRenderer();

@@ -53,9 +53,6 @@ void TPlatformWindow::Show() {
 void TPlatformWindow::Hide() {
   SDL_HideWindow(FWindow);
 }
-void TPlatformWindow::SetCaption(const std::string& caption) {
-  SDL_SetWindowTitle(FWindow, caption.c_str());
-}
 
 void TPlatformWindow::SetProgramIcon() {
   SDL_Surface* icon = CreateIconSurface(FindResource("Zelvrand.ico"));

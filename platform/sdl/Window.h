@@ -20,7 +20,6 @@ class TPlatformWindow {
   std::uint32_t Id() const;
   void Show();
   void Hide();
-  void SetCaption(const std::string& caption);
   // Sets the program icon from the embedded "Zelvrand.ico".
   void SetProgramIcon();
   // Asks the window system to give this window the keyboard focus.

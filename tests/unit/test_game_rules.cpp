@@ -231,10 +231,4 @@ TEST(Round, SendsHalvesToTheEvenNeighbour) {
   for (const TCase& c : cases) EXPECT_EQ(Round(c.In), c.Out) << "for " << c.In;
 }
 
-TEST(Trunc, CutsTowardZero) {
-  EXPECT_EQ(Trunc(2.9), 2);
-  EXPECT_EQ(Trunc(-2.9), -2);
-  EXPECT_EQ(Trunc(-0.5), 0);
-}
-
 }  // namespace
