@@ -166,8 +166,11 @@ bool TApplication::Idle() {
   // open box inside box without end.
   if (OnIdle && FErrorBoxDepth == 0) {
     done = false;
+    // Called on a copy: the handler may replace OnIdle while it runs (the frame timer detaches
+    // itself when a tick turns it off), which would destroy the handler in the middle of its call.
+    const TIdleEvent handler = OnIdle;
     try {
-      OnIdle(this, done);
+      handler(this, done);
     } catch (const std::exception& error) {
       HandleException(error);
     }

@@ -51,6 +51,27 @@ TEST_F(PlatformTest, TimerTicksOnEveryIdleCallWhileActiveAndStopsWhenDeactivated
   EXPECT_EQ(lags.size(), 6u);
 }
 
+// Outside the handler, so that reading it does not depend on the handler's own storage.
+std::weak_ptr<int> gHandlerState;
+
+// The frame timer detaches itself (clearing OnIdle) from inside a tick that turns it off: the
+// running handler must stay alive until it returns.
+TEST_F(PlatformTest, IdleHandlerThatReplacesItselfFinishesItsCall) {
+  auto state = std::make_shared<int>(7);
+  gHandlerState = state;
+  bool stillAlive = false;
+  bool* seen = &stillAlive;
+  app->OnIdle = [state = std::move(state), seen, app = app.get()](TComponent*, bool& done) {
+    app->OnIdle = nullptr;
+    *seen = !gHandlerState.expired();
+    done = false;
+  };
+  EXPECT_FALSE(app->Idle());
+  EXPECT_TRUE(stillAlive) << "the handler was destroyed while it ran";
+  EXPECT_TRUE(gHandlerState.expired()) << "the replaced handler is gone once it returned";
+  EXPECT_TRUE(app->Idle()) << "no handler: nothing to do";
+}
+
 TEST_F(PlatformTest, ErrorInIdleShowsTheErrorBoxAndTheLoopGoesOn) {
   std::vector<TMessageBoxRequest> boxes;
   app->MessageBoxHook = [&](const TMessageBoxRequest& r) { boxes.push_back(r); };
