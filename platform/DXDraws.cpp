@@ -180,7 +180,7 @@ int TDXDraw::AddNotify(TDXDrawNotifyEvent event) {
   return FNextNotify++;
 }
 
-void TDXDraw::RemoveNotify(int handle) {
+void TDXDraw::RemoveNotify(int handle) noexcept {
   std::erase_if(FNotifies, [handle](const auto& n) { return n.first == handle; });
 }
 

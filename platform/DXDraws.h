@@ -116,7 +116,7 @@ class TDXDraw : public TComponent {
 
   // Listeners for initialise, restore and finalise (the image list registers here).
   int AddNotify(TDXDrawNotifyEvent event);
-  void RemoveNotify(int handle);
+  void RemoveNotify(int handle) noexcept;
 
   TVideoOutput* Video() const { return FVideo.get(); }
 
@@ -198,6 +198,8 @@ class TDXImageList : public TComponent {
   TPictureCollection Items;
 
  private:
+  // Stops listening to the surface; cannot fail.
+  void Detach() noexcept;
   TDXDraw* FDXDraw = nullptr;
   int FNotify = 0;
 };

@@ -137,14 +137,20 @@ void Notified(TPictureCollection& items, TDXDraw& sender, TDXDrawNotifyType type
 TDXImageList::TDXImageList(TComponent* owner) : TComponent(owner) {}
 
 TDXImageList::~TDXImageList() {
-  SetDXDraw(nullptr);
+  // Only the listener goes; the copies go with the items.
+  Detach();
+}
+
+void TDXImageList::Detach() noexcept {
+  if (FDXDraw != nullptr && FNotify != 0) FDXDraw->RemoveNotify(FNotify);
+  FDXDraw = nullptr;
+  FNotify = 0;
 }
 
 void TDXImageList::SetDXDraw(TDXDraw* dxDraw) {
-  if (FDXDraw != nullptr && FNotify != 0) FDXDraw->RemoveNotify(FNotify);
+  Detach();
+  if (dxDraw == nullptr) return;
   FDXDraw = dxDraw;
-  FNotify = 0;
-  if (FDXDraw == nullptr) return;
   FNotify = FDXDraw->AddNotify(
       [this](TDXDraw& sender, TDXDrawNotifyType type) { Notified(Items, sender, type); });
   // Attached to a surface that is already up: build the copies now rather than at its next
