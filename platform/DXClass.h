@@ -12,12 +12,12 @@ class TDXTimer : public TComponent {
   explicit TDXTimer(TComponent* owner);
   ~TDXTimer() override;
 
-  // With Interval 0 every idle call of the message loop is a tick, and the idle work is
-  // reported unfinished so that the loop never waits.
+  // Every idle call of the message loop is a tick, and the idle work is reported unfinished so
+  // that the loop never waits: the timer has no interval of its own (a stored Interval other
+  // than 0 is refused when the form is read).
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool enabled);
   bool ActiveOnly = true;
-  std::uint32_t Interval = 0;
   TDXTimerEvent OnTimer;
 
   // Attaches to idle processing (called when the owner has loaded its settings).

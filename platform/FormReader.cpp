@@ -207,8 +207,11 @@ const TPropertyTableOf<TDXTimer>& DXTimerProperties() {
     t.Property("Enabled", [](TDXTimer& d, const TFormValue& v, TFormReader& r) {
       d.SetEnabled(r.Boolean(v));
     });
-    t.Property("Interval", [](TDXTimer& d, const TFormValue& v, TFormReader& r) {
-      d.Interval = static_cast<std::uint32_t>(r.Integer(v, 0, 0xFFFFFFFF));
+    // Ticks come with every idle call, paced by the presents; a timer interval would promise a
+    // slower beat that nothing keeps.
+    t.Property("Interval", [](TDXTimer&, const TFormValue& v, TFormReader& r) {
+      if (r.Integer(v, 0, 0xFFFFFFFF) != 0)
+        r.Fail(v.Line, "TDXTimer ticks on every idle call: Interval must be 0");
     });
     t.Property("OnTimer", [](TDXTimer& d, const TFormValue& v, TFormReader& r) {
       d.OnTimer = r.Handler<TDXTimerEvent>(v);

@@ -146,7 +146,6 @@ TEST_F(StoredForm, ComponentsInFormOrderWithTheirSettings) {
   EXPECT_EQ(Form1->DXSpriteEngine->DXDraw(), Form1->DXDraw);
   EXPECT_TRUE(Form1->DXTimer->Enabled());
   EXPECT_TRUE(Form1->DXTimer->ActiveOnly);
-  EXPECT_EQ(Form1->DXTimer->Interval, 0u);
   EXPECT_EQ(Form1->DXImageList->DXDraw(), Form1->DXDraw);
 
   TQUOREX& quorex = *Form1->QUOREX;
@@ -370,6 +369,10 @@ TEST(FormReader, RejectsBrokenFormsNamingTheFaultAndItsLine) {
        "test.form line 4: True or False is expected here"},
       {"  object T: TDXTimer\n    Interval = -1\n  end",
        "test.form line 4: -1 is out of range (0 to 4294967295)"},
+      {"  object T: TDXTimer\n    Interval = 16\n  end",
+       "test.form line 4: TDXTimer ticks on every idle call: Interval must be 0"},
+      {"  object T: TDXTimer\n    Interval = 4294967295\n  end",
+       "test.form line 4: TDXTimer ticks on every idle call: Interval must be 0"},
       {"  object T: TDXTimer\n    OnTimer = Created\n  end",
        "test.form line 4: method 'Created' does not fit this event"},
       {"  object D: TDXDraw\n    Align = alTop\n  end",
