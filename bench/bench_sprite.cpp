@@ -1,7 +1,6 @@
 // Per-frame cost of the sprite passes as the number of bullets grows: every pass should stay
 // linear, the time per sprite about flat from 64 to 16384 bullets (allocation and cache
 // effects can make the fitted curve read N log N with a small coefficient).
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -67,10 +66,10 @@ BENCHMARK(BM_MovePass)->RangeMultiplier(4)->Range(64, 16384)->Complexity();
 // spread over the field.
 void BM_DrawPass(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  TDirectDrawSurface surface(480, 584, SDL_PIXELFORMAT_RGB888);
+  TDirectDrawSurface surface(480, 584, TPixelFormat::RGB888);
   TPictureCollectionItem picture;
   picture.Picture.LoadFromBytes(FindResource("Bullet.bmp"));
-  picture.Restore(SDL_PIXELFORMAT_RGB888);
+  picture.Restore(TPixelFormat::RGB888);
   TSpriteEngine engine;
   engine.Surface = &surface;
   engine.SurfaceRect = TRect{0, 0, 480, 584};

@@ -23,6 +23,7 @@
 #include "game/Unit1.h"
 #include "input/Quorex.h"
 #include "platform/DirectInput.h"
+#include "platform/sdl/Surface.h"
 #include "tools/include/SimHarness.h"
 
 namespace {
@@ -112,7 +113,7 @@ void BM_Tick(benchmark::State& state) {
   for (auto _ : state) Tick(surface, frame);
   if (!HeldSteady(state, n)) return;
   state.counters["bullets"] = EnemySprite->Count();
-  state.SetLabel(SDL_GetPixelFormatName(surface.PixelFormat()));
+  state.SetLabel(SDL_GetPixelFormatName(SdlPixelFormat(surface.PixelFormat())));
   EndRunningGame();
 }
 BENCHMARK(BM_Tick)->Apply(BulletCounts)->Unit(benchmark::kMicrosecond);
@@ -144,9 +145,10 @@ SDL_Surface* DrawableCopy(const TPictureCollectionItem& item, std::uint32_t form
 // copy, where the draw pass puts it, in draw order.
 class TFloor {
  public:
-  explicit TFloor(TDirectDrawSurface& back) : FTarget(back.Handle()) {
+  explicit TFloor(TDirectDrawSurface& back) : FTarget(SdlSurface(back.Pixels())) {
     for (int i = 0; i < 4; ++i) {
-      FCopies.push_back(DrawableCopy(Form1->DXImageList->Items[i], back.PixelFormat()));
+      FCopies.push_back(
+          DrawableCopy(Form1->DXImageList->Items[i], SdlPixelFormat(back.PixelFormat())));
     }
     Place(*PlayerSprite, 1);
     Place(*EnemySprite, 0);
@@ -196,7 +198,7 @@ void BM_Floor(benchmark::State& state) {
     for (auto _ : state) floor.Draw();
   }
   state.counters["bullets"] = n;
-  state.SetLabel(SDL_GetPixelFormatName(back.PixelFormat()));
+  state.SetLabel(SDL_GetPixelFormatName(SdlPixelFormat(back.PixelFormat())));
   EndRunningGame();
 }
 BENCHMARK(BM_Floor)->Apply(BulletCounts)->Unit(benchmark::kMicrosecond);
@@ -230,7 +232,7 @@ void BM_TickOverFloor(benchmark::State& state) {
   state.counters["tick_us"] = benchmark::Counter(tickUs, benchmark::Counter::kAvgIterations);
   state.counters["floor_us"] = benchmark::Counter(floorUs, benchmark::Counter::kAvgIterations);
   state.counters["ratio"] = tickUs / floorUs;
-  state.SetLabel(SDL_GetPixelFormatName(back.PixelFormat()));
+  state.SetLabel(SDL_GetPixelFormatName(SdlPixelFormat(back.PixelFormat())));
   EndRunningGame();
 }
 BENCHMARK(BM_TickOverFloor)->Apply(BulletCounts)->Unit(benchmark::kMicrosecond);

@@ -5,73 +5,21 @@
 #include <algorithm>
 
 #include "platform/Forms.h"
-#include "platform/sdl/Fonts.h"
 #include "platform/sdl/Video.h"
 #include "platform/sdl/Window.h"
 
 // --- surface -------------------------------------------------------------------------------
 
-TDirectDrawSurface::TDirectDrawSurface(int width, int height, std::uint32_t sdlPixelFormat) {
-  FSurface = SDL_CreateRGBSurfaceWithFormat(0, width, height, SDL_BITSPERPIXEL(sdlPixelFormat),
-                                            sdlPixelFormat);
+TDirectDrawSurface::TDirectDrawSurface(int width, int height, const TPixelFormat& format)
+    : FSurface(CreateSurface(width, height, format)) {
   if (FSurface == nullptr) throw EDirectDrawSurfaceError("サーフェース を作成できません");
 }
 
-TDirectDrawSurface::~TDirectDrawSurface() {
-  FCanvas.reset();
-  SDL_FreeSurface(FSurface);
-}
-
-int TDirectDrawSurface::Width() const {
-  return FSurface->w;
-}
-int TDirectDrawSurface::Height() const {
-  return FSurface->h;
-}
-std::uint32_t TDirectDrawSurface::PixelFormat() const {
-  return FSurface->format->format;
-}
-
-void TDirectDrawSurface::Fill(std::uint32_t deviceColor) {
-  SDL_FillRect(FSurface, nullptr, deviceColor);
-}
-
-TRGB TDirectDrawSurface::Pixel(int x, int y) const {
-  if (x < 0 || y < 0 || x >= FSurface->w || y >= FSurface->h) return {0, 0, 0};
-  const int bpp = FSurface->format->BytesPerPixel;
-  const auto* p =
-      static_cast<const std::uint8_t*>(FSurface->pixels) + y * FSurface->pitch + x * bpp;
-  std::uint32_t value = 0;
-  switch (bpp) {
-    case 1:
-      value = *p;
-      break;
-    case 2:
-      value = *reinterpret_cast<const std::uint16_t*>(p);
-      break;
-    case 3:
-      value = p[0] | (p[1] << 8) | (p[2] << 16);
-      break;
-    default:
-      value = *reinterpret_cast<const std::uint32_t*>(p);
-      break;
-  }
-  TRGB c{};
-  SDL_GetRGB(value, FSurface->format, &c.R, &c.G, &c.B);
-  return c;
-}
+TDirectDrawSurface::~TDirectDrawSurface() = default;
 
 TDirectDrawSurfaceCanvas& TDirectDrawSurface::Canvas() {
   if (!FCanvas) FCanvas = std::make_unique<TDirectDrawSurfaceCanvas>(*this);
   return *FCanvas;
-}
-
-bool TDirectDrawSurface::SaveToBMP(const std::string& fileName) const {
-  SDL_Surface* rgb = SDL_ConvertSurfaceFormat(FSurface, SDL_PIXELFORMAT_BGR24, 0);
-  if (rgb == nullptr) return false;
-  const bool ok = SDL_SaveBMP(rgb, fileName.c_str()) == 0;
-  SDL_FreeSurface(rgb);
-  return ok;
 }
 
 // --- canvas --------------------------------------------------------------------------------
@@ -79,32 +27,21 @@ bool TDirectDrawSurface::SaveToBMP(const std::string& fileName) const {
 TDirectDrawSurfaceCanvas::TDirectDrawSurfaceCanvas(TDirectDrawSurface& surface)
     : FSurface(surface) {}
 
-TDirectDrawSurfaceCanvas::~TDirectDrawSurfaceCanvas() {
-  SDL_FreeSurface(FCell);
-}
+TDirectDrawSurfaceCanvas::~TDirectDrawSurfaceCanvas() = default;
 
 void TDirectDrawSurfaceCanvas::TextOut(int x, int y, const std::string& text) {
-  if (!FFont || FFontSize != Font.Size) {
-    static const std::string face = FindFontFile("sans-serif");
-    FFont = std::make_unique<TFont>(face, Font.Size, ScreenDpi());
+  if (!FFace || FFontSize != Font.Size) {
+    FFace = CreateTextFace(Font.Size);
     FFontSize = Font.Size;
-    SDL_FreeSurface(FCell);
-    FCell = nullptr;
+    FCell.reset();
   }
   if (text.empty()) return;
   if (FCell == nullptr || FCellText != text) {
-    SDL_FreeSurface(FCell);
-    FCell = nullptr;
-    SDL_Surface* rendered = FFont->RenderShaded(text);
-    if (rendered == nullptr) throw Exception(std::string("Cannot draw text: ") + SDL_GetError());
-    // Kept in the surface's own format, so that a frame's copy converts nothing.
-    FCell = SDL_ConvertSurface(rendered, FSurface.Handle()->format, 0);
-    SDL_FreeSurface(rendered);
-    if (FCell == nullptr) throw Exception(std::string("Cannot draw text: ") + SDL_GetError());
+    FCell.reset();
+    FCell = FFace->RenderCell(text, FSurface.PixelFormat());
     FCellText = text;
   }
-  SDL_Rect dest{x, y, FCell->w, FCell->h};
-  SDL_BlitSurface(FCell, nullptr, FSurface.Handle(), &dest);
+  FSurface.Pixels().Draw(*FCell, 0, 0, FCell->Width(), FCell->Height(), x, y);
 }
 
 // --- drawing surface component -------------------------------------------------------------
@@ -152,7 +89,7 @@ void TDXDraw::Finalize() {
 
 void TDXDraw::Flip() {
   if (!FInitialized) return;
-  if (!FVideo->Present(FSurface->Handle(), true)) {
+  if (!FVideo->Present(FSurface->Pixels(), true)) {
     // Lost targets: rebuild them and skip this frame.
     Restore();
   }
@@ -160,7 +97,7 @@ void TDXDraw::Flip() {
 
 void TDXDraw::Repaint() {
   if (!FInitialized) return;
-  FVideo->Present(FSurface->Handle(), false);
+  FVideo->Present(FSurface->Pixels(), false);
 }
 
 void TDXDraw::Restore(bool deviceLost) {

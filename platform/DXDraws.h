@@ -8,17 +8,11 @@
 
 #include "platform/Classes.h"
 #include "platform/DIB.h"
+#include "platform/Surface.h"
 
-struct SDL_Surface;
 class TDXDraw;
 class TVideoOutput;
-class TFont;
 class TForm;
-
-struct TRGB {
-  std::uint8_t R, G, B;
-  bool operator==(const TRGB&) const = default;
-};
 
 class EDirectDrawSurfaceError : public Exception {
   using Exception::Exception;
@@ -38,41 +32,46 @@ class TDirectDrawSurfaceCanvas {
   } Font;
   // Writes text with its top-left corner at (x, y).
   void TextOut(int x, int y, const std::string& text);
-  // Hands the surface back; required before presenting.
+  // Ends a run of drawing. Text goes straight into the surface's pixels, so there is nothing to
+  // hand back and this does nothing; the game calls it where a canvas must be let go of.
   void Release() {}
 
  private:
   TDirectDrawSurface& FSurface;
-  std::unique_ptr<TFont> FFont;
+  std::unique_ptr<TTextFace> FFace;
   int FFontSize = 0;
   std::string FCellText;
-  SDL_Surface* FCell = nullptr;
+  std::unique_ptr<TSurface> FCell;
 };
 
 // A drawing surface in the display's pixel format. Tests read its pixels directly.
 class TDirectDrawSurface {
  public:
-  TDirectDrawSurface(int width, int height, std::uint32_t sdlPixelFormat);
+  // A black surface; raises EDirectDrawSurfaceError "サーフェース を作成できません" when it
+  // cannot be made.
+  TDirectDrawSurface(int width, int height, const TPixelFormat& format);
   ~TDirectDrawSurface();
   TDirectDrawSurface(const TDirectDrawSurface&) = delete;
   TDirectDrawSurface& operator=(const TDirectDrawSurface&) = delete;
 
-  int Width() const;
-  int Height() const;
-  std::uint32_t PixelFormat() const;
-  SDL_Surface* Handle() const { return FSurface; }
+  int Width() const { return FSurface->Width(); }
+  int Height() const { return FSurface->Height(); }
+  TPixelFormat PixelFormat() const { return FSurface->Format(); }
+  // The pixels themselves, for drawing into them and presenting them.
+  TSurface& Pixels() { return *FSurface; }
+  const TSurface& Pixels() const { return *FSurface; }
 
   // Fills the whole surface with the device colour (0 is black).
-  void Fill(std::uint32_t deviceColor);
+  void Fill(std::uint32_t deviceColor) { FSurface->Fill(deviceColor); }
   // The colour of one pixel; (0, 0, 0) outside the surface.
-  TRGB Pixel(int x, int y) const;
+  TRGB Pixel(int x, int y) const { return FSurface->Pixel(x, y); }
   // The surface's text canvas, made on first use.
   TDirectDrawSurfaceCanvas& Canvas();
   // Writes the surface as an uncompressed 24-bit BMP file; false on failure.
-  bool SaveToBMP(const std::string& fileName) const;
+  bool SaveToBMP(const std::string& fileName) const { return FSurface->SaveToBMP(fileName); }
 
  private:
-  SDL_Surface* FSurface;
+  std::unique_ptr<TSurface> FSurface;
   std::unique_ptr<TDirectDrawSurfaceCanvas> FCanvas;
 };
 
@@ -147,11 +146,6 @@ class TPictureCollectionItem {
   bool Transparent = true;
   TRGB TransparentColor{0, 0, 0};
 
-  TPictureCollectionItem();
-  ~TPictureCollectionItem();
-  TPictureCollectionItem(TPictureCollectionItem&&) noexcept;
-  TPictureCollectionItem& operator=(TPictureCollectionItem&&) noexcept;
-
   // PatternWidth when above 0, else the picture's width; likewise the height.
   int Width() const;
   int Height() const;
@@ -163,13 +157,13 @@ class TPictureCollectionItem {
 
   // Drops the drawable copy and builds it again for this pixel format (raises
   // EDirectDrawSurfaceError "サーフェース を作成できません" when the surface cannot be made).
-  void Restore(std::uint32_t sdlPixelFormat);
+  void Restore(const TPixelFormat& format);
   // Drops the drawable copy.
-  void Finalize();
+  void Finalize() { FSurface.reset(); }
   bool HasSurface() const { return FSurface != nullptr; }
 
  private:
-  SDL_Surface* FSurface = nullptr;
+  std::unique_ptr<TSurface> FSurface;
 };
 
 class TPictureCollection {

@@ -163,11 +163,9 @@ void TMessageDialog::Paint() {
   int y = kPad;
   for (const auto& line : SplitLines(FText)) {
     if (!line.empty()) {
-      SDL_Surface* t = FFont->RenderBlended(line, 0x000000);
-      if (t != nullptr) {
+      if (const TSdlSurfacePtr t = FFont->RenderBlended(line, 0x000000)) {
         SDL_Rect d{textX, y, t->w, t->h};
-        SDL_BlitSurface(t, nullptr, s, &d);
-        SDL_FreeSurface(t);
+        SDL_BlitSurface(t.get(), nullptr, s, &d);
       }
     }
     y += FFont->Height();
@@ -176,10 +174,9 @@ void TMessageDialog::Paint() {
   FillRect(s, FButtonX, FButtonY, FButtonW, FButtonH, 90, 90, 90);
   const Uint8 face = FButtonDown ? 200 : 225;
   FillRect(s, FButtonX + 1, FButtonY + 1, FButtonW - 2, FButtonH - 2, face, face, face);
-  if (SDL_Surface* t = FFont->RenderBlended("OK", 0x000000)) {
+  if (const TSdlSurfacePtr t = FFont->RenderBlended("OK", 0x000000)) {
     SDL_Rect d{FButtonX + (FButtonW - t->w) / 2, FButtonY + (FButtonH - t->h) / 2, t->w, t->h};
-    SDL_BlitSurface(t, nullptr, s, &d);
-    SDL_FreeSurface(t);
+    SDL_BlitSurface(t.get(), nullptr, s, &d);
   }
   SDL_UpdateWindowSurface(FWindow->Sdl());
 }

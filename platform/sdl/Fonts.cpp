@@ -4,7 +4,9 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include "platform/Surface.h"
 #include "platform/System.h"
+#include "platform/sdl/Surface.h"
 
 std::string FindFontFile(const std::string& pattern, char32_t mustCover) {
   if (!FcInit()) return {};
@@ -52,16 +54,16 @@ TFont::~TFont() {
   TTF_CloseFont(FFont);
 }
 
-SDL_Surface* TFont::RenderShaded(const std::string& text) const {
+TSdlSurfacePtr TFont::RenderShaded(const std::string& text) const {
   const SDL_Color black{0, 0, 0, 255};
   const SDL_Color white{255, 255, 255, 255};
-  return TTF_RenderUTF8_Shaded(FFont, text.c_str(), black, white);
+  return TSdlSurfacePtr(TTF_RenderUTF8_Shaded(FFont, text.c_str(), black, white));
 }
 
-SDL_Surface* TFont::RenderBlended(const std::string& text, unsigned rgb) const {
+TSdlSurfacePtr TFont::RenderBlended(const std::string& text, unsigned rgb) const {
   const SDL_Color c{static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
                     static_cast<Uint8>(rgb), 255};
-  return TTF_RenderUTF8_Blended(FFont, text.c_str(), c);
+  return TSdlSurfacePtr(TTF_RenderUTF8_Blended(FFont, text.c_str(), c));
 }
 
 int TFont::Height() const {
@@ -72,4 +74,34 @@ int TFont::TextWidth(const std::string& text) const {
   int w = 0, h = 0;
   TTF_SizeUTF8(FFont, text.c_str(), &w, &h);
   return w;
+}
+
+namespace {
+
+class TSdlTextFace final : public TTextFace {
+ public:
+  explicit TSdlTextFace(int points) : FFont(DefaultFaceFile(), points, ScreenDpi()) {}
+
+  std::unique_ptr<TSurface> RenderCell(const std::string& text,
+                                       const TPixelFormat& format) const override {
+    const TSdlSurfacePtr rendered = FFont.RenderShaded(text);
+    if (rendered == nullptr) throw Exception(std::string("Cannot draw text: ") + SDL_GetError());
+    // Kept in the surface's own format, so that a frame's copy converts nothing.
+    TSdlSurfacePtr cell(SDL_ConvertSurfaceFormat(rendered.get(), SdlPixelFormat(format), 0));
+    if (cell == nullptr) throw Exception(std::string("Cannot draw text: ") + SDL_GetError());
+    return WrapSdlSurface(std::move(cell));
+  }
+
+ private:
+  static const std::string& DefaultFaceFile() {
+    static const std::string face = FindFontFile("sans-serif");
+    return face;
+  }
+  TFont FFont;
+};
+
+}  // namespace
+
+std::unique_ptr<TTextFace> CreateTextFace(int points) {
+  return std::make_unique<TSdlTextFace>(points);
 }

@@ -1,10 +1,11 @@
 #pragma once
-// Faces found through fontconfig, opened with SDL_ttf.
+// Faces found through fontconfig, opened with SDL_ttf; the drawing surface's text face.
 #include <memory>
 #include <string>
 
+#include "platform/sdl/Sdl.h"
+
 struct _TTF_Font;
-struct SDL_Surface;
 
 // The file of the face fontconfig matches for `pattern` ("sans-serif", "sans-serif:lang=ja").
 // With mustCover set, a match whose character set lacks that character is refused and the
@@ -22,10 +23,11 @@ class TFont {
   ~TFont();
   TFont(const TFont&) = delete;
   TFont& operator=(const TFont&) = delete;
-  // Renders UTF-8 text, black on an opaque white cell as tall as the face's line.
-  SDL_Surface* RenderShaded(const std::string& text) const;
-  // Renders UTF-8 text in a colour on a transparent background.
-  SDL_Surface* RenderBlended(const std::string& text, unsigned rgb) const;
+  // Renders UTF-8 text, black on an opaque white cell as tall as the face's line; null when
+  // SDL_ttf cannot.
+  TSdlSurfacePtr RenderShaded(const std::string& text) const;
+  // Renders UTF-8 text in a colour on a transparent background; null when SDL_ttf cannot.
+  TSdlSurfacePtr RenderBlended(const std::string& text, unsigned rgb) const;
   int Height() const;
   int TextWidth(const std::string& text) const;
 

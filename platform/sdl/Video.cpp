@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/System.h"
+#include "platform/sdl/Surface.h"
 #include "platform/sdl/Window.h"
 
 namespace {
@@ -142,8 +143,13 @@ bool TVideoOutput::Restore(bool deviceLost) {
   return CreateTexture();
 }
 
-bool TVideoOutput::Present(SDL_Surface* surface, bool wait) {
+TPixelFormat TVideoOutput::PixelFormat() const {
+  return PixelFormatOf(FFormat);
+}
+
+bool TVideoOutput::Present(const TSurface& back, bool wait) {
   if (FTexture == nullptr && !Restore(false)) return false;
+  const SDL_Surface* surface = SdlSurface(back);
   if (SDL_UpdateTexture(FTexture, nullptr, surface->pixels, surface->pitch) != 0) return false;
   SDL_RenderCopy(FRenderer, FTexture, nullptr, nullptr);
   const bool paced = wait && FPacing && gPacingEnabled;

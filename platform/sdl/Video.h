@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/Surface.h"
+
 struct SDL_Renderer;
 struct SDL_Texture;
-struct SDL_Surface;
+class TSurface;
 class TPlatformWindow;
 
 // Paces presents to the display's refresh from an absolute deadline, base + n * period in
@@ -44,11 +46,11 @@ class TVideoOutput {
   TVideoOutput& operator=(const TVideoOutput&) = delete;
 
   // The pixel format the back surface should have (the window's).
-  std::uint32_t PixelFormat() const { return FFormat; }
+  TPixelFormat PixelFormat() const;
   // Uploads and presents the surface; with wait, one present per display refresh (the
   // renderer's vertical blank, or our own pacing where presents do not wait). False when the
   // renderer's objects are lost and could not be rebuilt: the frame is skipped.
-  bool Present(SDL_Surface* surface, bool wait);
+  bool Present(const TSurface& surface, bool wait);
   // Rebuilds the texture, or renderer and texture after a device reset.
   bool Restore(bool deviceLost);
   // Whether our own pacing is in use (the renderer does not wait for the vertical blank).

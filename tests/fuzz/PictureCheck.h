@@ -52,8 +52,8 @@ inline std::string CheckPicture(const std::uint8_t* data, std::size_t size) {
   if (static_cast<std::int64_t>(dib.Width()) * dib.Height() <= 1 << 16) {
     TPictureCollectionItem item;
     item.Picture = std::move(dib);
-    item.Restore(SDL_PIXELFORMAT_RGB888);
-    TDirectDrawSurface surface(16, 16, SDL_PIXELFORMAT_RGB888);
+    item.Restore(TPixelFormat::RGB888);
+    TDirectDrawSurface surface(16, 16, TPixelFormat::RGB888);
     item.Draw(surface, -item.Width() / 2, 8, 0);
     item.Draw(surface, 8, -item.Height() / 2, 0);
   }

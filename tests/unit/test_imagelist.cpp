@@ -14,6 +14,7 @@
 #include "platform/Forms.h"
 #include "platform/Resources.h"
 #include "platform/sdl/Icon.h"
+#include "platform/sdl/Surface.h"
 #include "platform/sdl/Video.h"
 
 namespace {
@@ -53,8 +54,8 @@ void LoadItem(TPictureCollectionItem& item, const TPicture& picture) {
 }
 
 // What a colour becomes when stored in the format and read back.
-TRGB Stored(std::uint32_t format, TRGB c) {
-  SDL_PixelFormat* f = SDL_AllocFormat(format);
+TRGB Stored(const TPixelFormat& format, TRGB c) {
+  SDL_PixelFormat* f = SDL_AllocFormat(SdlPixelFormat(format));
   TRGB out{};
   SDL_GetRGB(SDL_MapRGB(f, c.R, c.G, c.B), f, &out.R, &out.G, &out.B);
   SDL_FreeFormat(f);
@@ -62,7 +63,7 @@ TRGB Stored(std::uint32_t format, TRGB c) {
 }
 
 struct TFormatCase {
-  std::uint32_t Format;
+  TPixelFormat Format;
   const char* Name;
 };
 void PrintTo(const TFormatCase& c, std::ostream* os) {
@@ -165,16 +166,16 @@ TEST_P(PictureDrawTest, NothingIsDrawnWithoutACopyOrForAnUnknownFrame) {
 }
 
 TEST_P(PictureDrawTest, RebuildingForAnotherFormatDrawsTheSame) {
-  const std::uint32_t other =
-      GetParam().Format == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
+  const TPixelFormat other =
+      GetParam().Format == TPixelFormat::RGB888 ? TPixelFormat::RGB565 : TPixelFormat::RGB888;
   for (int i = 0; i < Items.Count(); ++i) Items[i].Restore(other);
   for (int i = 0; i < Items.Count(); ++i) Items[i].Restore(GetParam().Format);
   for (int i = 0; i < Items.Count(); ++i) ExpectDrawnAt(i, 2, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PictureDrawTest,
-                         ::testing::Values(TFormatCase{SDL_PIXELFORMAT_RGB888, "RGB888"},
-                                           TFormatCase{SDL_PIXELFORMAT_RGB565, "RGB565"}),
+                         ::testing::Values(TFormatCase{TPixelFormat::RGB888, "RGB888"},
+                                           TFormatCase{TPixelFormat::RGB565, "RGB565"}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(PictureItem, SizeIsThePictureUnlessPatternsAreSet) {
@@ -195,9 +196,9 @@ TEST(PictureItem, SizeIsThePictureUnlessPatternsAreSet) {
 TEST(PictureItem, SurfaceThatCannotBeMadeRaisesTheSurfaceError) {
   TPictureCollectionItem item;
   LoadItem(item, pictures[2]);
-  item.Restore(SDL_PIXELFORMAT_RGB888);
+  item.Restore(TPixelFormat::RGB888);
   try {
-    item.Restore(SDL_PIXELFORMAT_UNKNOWN);
+    item.Restore(TPixelFormat{});
     ADD_FAILURE() << "no error";
   } catch (const EDirectDrawSurfaceError& e) {
     EXPECT_EQ(e.Message, "サーフェース を作成できません");
@@ -206,10 +207,10 @@ TEST(PictureItem, SurfaceThatCannotBeMadeRaisesTheSurfaceError) {
 }
 
 TEST(PictureItem, MovedItemTakesTheCopyAlong) {
-  TDirectDrawSurface surface(12, 12, SDL_PIXELFORMAT_RGB888);
+  TDirectDrawSurface surface(12, 12, TPixelFormat::RGB888);
   TPictureCollectionItem item;
   LoadItem(item, pictures[3]);
-  item.Restore(SDL_PIXELFORMAT_RGB888);
+  item.Restore(TPixelFormat::RGB888);
   TPictureCollectionItem moved(std::move(item));
   EXPECT_TRUE(moved.HasSurface());
   EXPECT_FALSE(item.HasSurface());
@@ -221,10 +222,10 @@ TEST(PictureItem, MovedItemTakesTheCopyAlong) {
 // --- pictures on sprites --------------------------------------------------------------------
 
 TEST(ImageSprite, PictureIsCentredOnTheBoxWithTheQuotientTowardZero) {
-  TDirectDrawSurface surface(480, 584, SDL_PIXELFORMAT_RGB888);
+  TDirectDrawSurface surface(480, 584, TPixelFormat::RGB888);
   TPictureCollection items;
   for (const TPicture& p : pictures) LoadItem(items.Add(), p);
-  for (int i = 0; i < items.Count(); ++i) items[i].Restore(SDL_PIXELFORMAT_RGB888);
+  for (int i = 0; i < items.Count(); ++i) items[i].Restore(TPixelFormat::RGB888);
   TSpriteEngine engine;
   engine.Surface = &surface;
   engine.SurfaceRect = TRect{0, 0, 480, 584};
