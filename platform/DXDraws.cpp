@@ -1,12 +1,9 @@
 #include "platform/DXDraws.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 
 #include "platform/Forms.h"
-#include "platform/sdl/Video.h"
-#include "platform/sdl/Window.h"
+#include "platform/Window.h"
 
 // --- surface -------------------------------------------------------------------------------
 
@@ -69,7 +66,7 @@ void TDXDraw::Initialize() {
   if (FInitialized) return;
   auto* form = dynamic_cast<TForm*>(Owner());
   if (form == nullptr) throw Exception("TDXDraw needs a form as its owner");
-  FVideo = std::make_unique<TVideoOutput>(*form->Handle(), SurfaceWidth, SurfaceHeight);
+  FVideo = CreateVideoOutput(*form->Handle(), SurfaceWidth, SurfaceHeight);
   FSurface =
       std::make_unique<TDirectDrawSurface>(SurfaceWidth, SurfaceHeight, FVideo->PixelFormat());
   FSurface->Fill(0);
@@ -108,8 +105,7 @@ void TDXDraw::Restore(bool deviceLost) {
 
 void TDXDraw::SetCursor(TCursor cursor) {
   FCursor = cursor;
-  if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
-    SDL_ShowCursor(cursor == TCursor::crNone ? SDL_DISABLE : SDL_ENABLE);
+  ShowPointer(cursor != TCursor::crNone);
 }
 
 int TDXDraw::AddNotify(TDXDrawNotifyEvent event) {

@@ -19,6 +19,11 @@ double CpuSeconds() {
   getrusage(RUSAGE_SELF, &u);
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
+
+// The SDL presenter behind the main window's drawing surface, which times its presents.
+TSdlVideoOutput* Video() {
+  return dynamic_cast<TSdlVideoOutput*>(Form1->DXDraw->Video());
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,7 +50,7 @@ int main(int argc, char** argv) {
     original(sender, lag);
     ++tick;
     if (tick == kWarmUp) {
-      Form1->DXDraw->Video()->RecordIntervals(true);
+      Video()->RecordIntervals(true);
       cpuStart = CpuSeconds();
     }
     if (tick == kWarmUp + frames) Application->Terminate();
@@ -53,7 +58,7 @@ int main(int argc, char** argv) {
   Application->OnQuitRequest = [] { Application->Terminate(); };
   Application->Run();
   const double cpu = CpuSeconds() - cpuStart;
-  TVideoOutput* video = Form1->DXDraw->Video();
+  TSdlVideoOutput* video = Video();
   const double period = 1000.0 / video->RefreshHz();
   std::printf("renderer %s, own pacing %s, refresh period %.3f ms\n", video->RendererName().c_str(),
               video->Pacing() ? "on" : "off", period);

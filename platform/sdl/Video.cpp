@@ -11,7 +11,6 @@
 #include "platform/sdl/Window.h"
 
 namespace {
-bool gPacingEnabled = true;
 
 // How many presents decide whether a renderer that claims vsync really waits.
 constexpr int kProbeFrames = 30;
@@ -32,16 +31,19 @@ std::int64_t DisplayPeriodNs(SDL_Window* window) {
   if (hz <= 0) hz = 60;
   return 1000000000LL / hz;
 }
+
+// SDL's drivers that draw into memory only, with no display behind them.
+bool DriverHasDisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver == nullptr ||
+         (std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0);
+}
 }  // namespace
 
 std::int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-void SetFramePacing(bool enabled) {
-  gPacingEnabled = enabled;
 }
 
 void TFramePacer::Wait() {
@@ -69,8 +71,17 @@ void TFramePacer::Wait() {
   ++FCount;
 }
 
-TVideoOutput::TVideoOutput(TPlatformWindow& window, int width, int height)
-    : FWindow(window), FWidth(width), FHeight(height) {
+std::unique_ptr<TVideoOutput> CreateVideoOutput(TPlatformWindow& window, int width, int height) {
+  return std::make_unique<TSdlVideoOutput>(window, width, height);
+}
+
+void ShowPointer(bool visible) {
+  // Only the look of the pointer depends on it: a refusal is not worth an error box.
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+TSdlVideoOutput::TSdlVideoOutput(TPlatformWindow& window, int width, int height)
+    : FWindow(window), FWidth(width), FHeight(height), FHasDisplay(DriverHasDisplay()) {
   FPacer = TFramePacer(DisplayPeriodNs(window.Sdl()));
   if (!CreateRenderer() || !CreateTexture()) {
     const std::string why = SDL_GetError();
@@ -79,18 +90,12 @@ TVideoOutput::TVideoOutput(TPlatformWindow& window, int width, int height)
   }
 }
 
-TVideoOutput::~TVideoOutput() {
-  DestroyAll();
+void TSdlVideoOutput::DestroyAll() {
+  FTexture.reset();
+  FRenderer.reset();
 }
 
-void TVideoOutput::DestroyAll() {
-  if (FTexture != nullptr) SDL_DestroyTexture(FTexture);
-  if (FRenderer != nullptr) SDL_DestroyRenderer(FRenderer);
-  FTexture = nullptr;
-  FRenderer = nullptr;
-}
-
-bool TVideoOutput::CreateRenderer() {
+bool TSdlVideoOutput::CreateRenderer() {
   SDL_Window* w = FWindow.Sdl();
   FFormat = SDL_GetWindowPixelFormat(w);
   if (FFormat == SDL_PIXELFORMAT_UNKNOWN) FFormat = SDL_PIXELFORMAT_RGB888;
@@ -98,29 +103,29 @@ bool TVideoOutput::CreateRenderer() {
   // A real GPU gets the accelerated renderer and its own vertical-blank wait. A GL renderer
   // running on a software rasteriser costs several milliseconds a frame and spins in its
   // present, so such machines use the software renderer with our own pacing instead.
-  FRenderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  FRenderer.reset(SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
   if (FRenderer != nullptr) {
     SDL_RendererInfo info{};
-    SDL_GetRendererInfo(FRenderer, &info);
-    bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    // A renderer that cannot say what it is cannot be trusted to wait either.
+    bool software = SDL_GetRendererInfo(FRenderer.get(), &info) != 0 ||
+                    (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     if (!software && std::strncmp(info.name, "opengl", 6) == 0) {
       using GetStringFn = const unsigned char* (*)(unsigned);
       auto getString = reinterpret_cast<GetStringFn>(SDL_GL_GetProcAddress("glGetString"));
-      const unsigned kGlRenderer = 0x1F01;
+      const unsigned glRenderer = 0x1F01;
       software = getString == nullptr ||
-                 IsSoftwareGl(reinterpret_cast<const char*>(getString(kGlRenderer)));
+                 IsSoftwareGl(reinterpret_cast<const char*>(getString(glRenderer)));
     }
     if (software) {
-      SDL_DestroyRenderer(FRenderer);
-      FRenderer = nullptr;
+      FRenderer.reset();
     } else {
       FTrustVsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     }
   }
-  if (FRenderer == nullptr) FRenderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+  if (FRenderer == nullptr) FRenderer.reset(SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE));
   if (FRenderer == nullptr) return false;
   SDL_RendererInfo info{};
-  SDL_GetRendererInfo(FRenderer, &info);
+  if (SDL_GetRendererInfo(FRenderer.get(), &info) != 0) return false;
   FRendererName = info.name;
   // Until presents are seen to wait, pace them ourselves; a claimed vsync is checked below.
   FPacing = !FTrustVsync;
@@ -129,13 +134,14 @@ bool TVideoOutput::CreateRenderer() {
   return true;
 }
 
-bool TVideoOutput::CreateTexture() {
-  if (FTexture != nullptr) SDL_DestroyTexture(FTexture);
-  FTexture = SDL_CreateTexture(FRenderer, FFormat, SDL_TEXTUREACCESS_STREAMING, FWidth, FHeight);
+bool TSdlVideoOutput::CreateTexture() {
+  FTexture.reset();
+  FTexture.reset(
+      SDL_CreateTexture(FRenderer.get(), FFormat, SDL_TEXTUREACCESS_STREAMING, FWidth, FHeight));
   return FTexture != nullptr;
 }
 
-bool TVideoOutput::Restore(bool deviceLost) {
+bool TSdlVideoOutput::Restore(bool deviceLost) {
   if (deviceLost || FRenderer == nullptr) {
     DestroyAll();
     if (!CreateRenderer()) return false;
@@ -143,19 +149,22 @@ bool TVideoOutput::Restore(bool deviceLost) {
   return CreateTexture();
 }
 
-TPixelFormat TVideoOutput::PixelFormat() const {
+TPixelFormat TSdlVideoOutput::PixelFormat() const {
   return PixelFormatOf(FFormat);
 }
 
-bool TVideoOutput::Present(const TSurface& back, bool wait) {
+bool TSdlVideoOutput::Present(const TSurface& back, bool wait) {
   if (FTexture == nullptr && !Restore(false)) return false;
   const SDL_Surface* surface = SdlSurface(back);
-  if (SDL_UpdateTexture(FTexture, nullptr, surface->pixels, surface->pitch) != 0) return false;
-  SDL_RenderCopy(FRenderer, FTexture, nullptr, nullptr);
-  const bool paced = wait && FPacing && gPacingEnabled;
+  // A failed upload or copy means the renderer lost its objects: the frame is skipped.
+  if (SDL_UpdateTexture(FTexture.get(), nullptr, surface->pixels, surface->pitch) != 0 ||
+      SDL_RenderCopy(FRenderer.get(), FTexture.get(), nullptr, nullptr) != 0)
+    return false;
+  const bool paced = wait && FPacing && FHasDisplay;
   if (paced) FPacer.Wait();
   const std::int64_t submitted = NowNs();
-  SDL_RenderPresent(FRenderer);
+  // SDL 2 reports nothing from a present; a lost device shows itself as a reset event.
+  SDL_RenderPresent(FRenderer.get());
   ++FPresents;
   if (!wait) return true;
   const std::int64_t now = NowNs();

@@ -1,14 +1,14 @@
 #pragma once
-// Presenting the back surface in a window: renderer choice, streaming texture, frame pacing.
+// Presenting the back surface in an SDL window: renderer choice, streaming texture, frame
+// pacing.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/Surface.h"
+#include "platform/Window.h"
+#include "platform/sdl/Sdl.h"
 
-struct SDL_Renderer;
-struct SDL_Texture;
-class TSurface;
 class TPlatformWindow;
 
 // Paces presents to the display's refresh from an absolute deadline, base + n * period in
@@ -33,26 +33,20 @@ class TFramePacer {
 // Monotonic clock in nanoseconds.
 std::int64_t NowNs();
 
-// Turns pacing off for the whole process (headless runs that tick as fast as they can).
-void SetFramePacing(bool enabled);
-
-class TVideoOutput {
+class TSdlVideoOutput final : public TVideoOutput {
  public:
   // Creates renderer and texture for a width by height back surface on the window.
   // Raises Exception when no renderer can be made.
-  TVideoOutput(TPlatformWindow& window, int width, int height);
-  ~TVideoOutput();
-  TVideoOutput(const TVideoOutput&) = delete;
-  TVideoOutput& operator=(const TVideoOutput&) = delete;
+  TSdlVideoOutput(TPlatformWindow& window, int width, int height);
+  TSdlVideoOutput(const TSdlVideoOutput&) = delete;
+  TSdlVideoOutput& operator=(const TSdlVideoOutput&) = delete;
 
-  // The pixel format the back surface should have (the window's).
-  TPixelFormat PixelFormat() const;
-  // Uploads and presents the surface; with wait, one present per display refresh (the
-  // renderer's vertical blank, or our own pacing where presents do not wait). False when the
-  // renderer's objects are lost and could not be rebuilt: the frame is skipped.
-  bool Present(const TSurface& surface, bool wait);
+  TPixelFormat PixelFormat() const override;
+  bool Present(const TSurface& surface, bool wait) override;
   // Rebuilds the texture, or renderer and texture after a device reset.
-  bool Restore(bool deviceLost);
+  bool Restore(bool deviceLost) override;
+  int Presents() const override { return FPresents; }
+
   // Whether our own pacing is in use (the renderer does not wait for the vertical blank).
   bool Pacing() const { return FPacing; }
   std::string RendererName() const { return FRendererName; }
@@ -63,8 +57,6 @@ class TVideoOutput {
   void RecordIntervals(bool on) { FRecord = on; }
   const std::vector<std::int64_t>& Intervals() const { return FIntervals; }
   const std::vector<std::int64_t>& ReturnIntervals() const { return FReturnIntervals; }
-  // Frames presented so far, repaints included.
-  int Presents() const { return FPresents; }
 
  private:
   bool CreateRenderer();
@@ -73,10 +65,14 @@ class TVideoOutput {
 
   TPlatformWindow& FWindow;
   int FWidth, FHeight;
-  SDL_Renderer* FRenderer = nullptr;
-  SDL_Texture* FTexture = nullptr;
+  // Declared before the texture, so that the texture goes first.
+  TSdlRendererPtr FRenderer;
+  TSdlTexturePtr FTexture;
   std::uint32_t FFormat = 0;
   std::string FRendererName;
+  // Without a display (SDL's dummy and offscreen drivers) there is no refresh to wait for:
+  // headless runs tick as fast as they can.
+  bool FHasDisplay = true;
   bool FPacing = true;
   bool FTrustVsync = false;
   TFramePacer FPacer{16666667};

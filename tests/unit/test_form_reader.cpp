@@ -21,7 +21,6 @@
 #include "platform/FormReader.h"
 #include "platform/Forms.h"
 #include "platform/Resources.h"
-#include "platform/sdl/Video.h"
 
 namespace fs = std::filesystem;
 
@@ -48,7 +47,6 @@ class TStartupEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    SetFramePacing(false);
     FWork = std::make_unique<TWorkingFolder>("zelvrand-form");
     gFolder = FWork->Path();
 

@@ -15,7 +15,6 @@
 #include "platform/Resources.h"
 #include "platform/sdl/Icon.h"
 #include "platform/sdl/Surface.h"
-#include "platform/sdl/Video.h"
 
 namespace {
 
@@ -277,7 +276,6 @@ TEST(ImageSprite, PictureIsCentredOnTheBoxWithTheQuotientTowardZero) {
 class ImageListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetFramePacing(false);
     App = std::make_unique<TApplication>();
     App->Initialize();
     Form = new TForm(App.get());

@@ -6,9 +6,9 @@
 #include "platform/DXClass.h"
 #include "platform/DXDraws.h"
 #include "platform/Forms.h"
+#include "platform/Window.h"
 #include "platform/sdl/Dialog.h"
 #include "platform/sdl/Fonts.h"
-#include "platform/sdl/Video.h"
 #include "platform/sdl/Window.h"
 
 namespace {
@@ -16,7 +16,6 @@ namespace {
 class PlatformTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetFramePacing(false);
     app = std::make_unique<TApplication>();
     app->Initialize();
     app->Title = "Zelvrand";

@@ -17,7 +17,6 @@
 #include "platform/FakeDirectInput.h"
 #include "platform/Forms.h"
 #include "platform/System.h"
-#include "platform/sdl/Video.h"
 
 namespace sim {
 
@@ -34,9 +33,9 @@ struct TGameOptions {
 class THeadlessGame {
  public:
   explicit THeadlessGame(const TGameOptions& options) : FOptions(options) {
-    // The dummy driver needs no display; pacing off lets ticks run as fast as they can.
+    // The dummy driver needs no display, and without one nothing paces the ticks: they run as
+    // fast as they can.
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    SetFramePacing(false);
     // Created before the window, whose input component opens its devices while loading.
     FInput = std::make_unique<TFakeDirectInput>();
     FApplication = std::make_unique<TApplication>();
