@@ -3,8 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "platform/sdl/SdlDirectInput.h"
-
 namespace {
 
 constexpr GUID ObjectGuid(std::uint32_t data1) {
@@ -96,7 +94,7 @@ const DIDATAFORMAT c_dfDIMouseRelAxes = {
 HRESULT DirectInput8Create(HINSTANCE instance, DWORD version, REFIID riid, void** out,
                            void* outer) {
   if (Factory()) return Factory()(instance, version, riid, out, outer);
-  return SdlDirectInput8Create(instance, version, riid, out, outer);
+  return PlatformDirectInput8Create(instance, version, riid, out, outer);
 }
 
 TDirectInput8CreateFunction SetDirectInput8Factory(TDirectInput8CreateFunction factory) {

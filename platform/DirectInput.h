@@ -1,7 +1,8 @@
 #pragma once
 // The DirectInput 8 interfaces the input component talks to: the DirectInput object, its
 // devices, their state records, data formats, key codes and result codes. The object comes from
-// DirectInput8Create, which goes through a replaceable factory (the SDL devices by default).
+// DirectInput8Create, which goes through a replaceable factory (the platform's devices by
+// default).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -269,8 +270,13 @@ HRESULT DirectInput8Create(HINSTANCE instance, DWORD version, REFIID riid, void*
 using TDirectInput8CreateFunction =
     std::function<HRESULT(HINSTANCE instance, DWORD version, REFIID riid, void** out, void* outer)>;
 // Replaces what DirectInput8Create runs and returns the previous one; an empty function
-// restores the SDL devices.
+// restores the platform's devices.
 TDirectInput8CreateFunction SetDirectInput8Factory(TDirectInput8CreateFunction factory);
+
+// The devices of the platform beneath (platform/sdl/SdlDirectInput.cpp): what
+// DirectInput8Create runs while no factory is set.
+HRESULT PlatformDirectInput8Create(HINSTANCE instance, DWORD version, REFIID riid, void** out,
+                                   void* outer);
 
 // Key codes: the keyboard state is indexed by these.
 enum : BYTE {

@@ -1,19 +1,16 @@
 #include "platform/Forms.h"
 
-#include <SDL.h>
-
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
+#include "platform/Events.h"
+#include "platform/Resources.h"
 #include "platform/SysUtils.h"
-#include "platform/sdl/Dialog.h"
-#include "platform/sdl/SdlDirectInput.h"
-#include "platform/sdl/SessionLoss.h"
-#include "platform/sdl/Window.h"
+#include "platform/Window.h"
 
 TApplication* Application = nullptr;
 
@@ -29,10 +26,10 @@ TForm::~TForm() {
 
 HWND TForm::Handle() {
   if (!FWindow) {
-    FWindow = std::make_unique<TPlatformWindow>(Caption, Left, Top, ClientWidth, ClientHeight,
-                                                BorderStyle == TBorderStyle::bsSizeable);
-    FWindow->Form = this;
-    FWindow->SetProgramIcon();
+    FWindow = CreatePlatformWindow(Caption, Left, Top, ClientWidth, ClientHeight,
+                                   BorderStyle == TBorderStyle::bsSizeable);
+    FWindow->OnEvent = [this](const TPlatformEvent& event) { HandleWindowEvent(event); };
+    FWindow->SetIcon(FindResource("Zelvrand.ico"));
   }
   return FWindow.get();
 }
@@ -88,19 +85,17 @@ void TForm::RemoveListener(int handle) {
   std::erase_if(FRestore, same);
 }
 
-void TForm::HandleWindowEvent(const void* sdlEvent) {
-  const auto& e = *static_cast<const SDL_Event*>(sdlEvent);
-  if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) {
-    for (const auto& l : FRestore) l.second(e.type == SDL_RENDER_DEVICE_RESET);
-    return;
-  }
-  if (e.type != SDL_WINDOWEVENT) return;
-  switch (e.window.event) {
-    case SDL_WINDOWEVENT_CLOSE:
+void TForm::HandleWindowEvent(const TPlatformEvent& event) {
+  switch (event.Kind) {
+    case TPlatformEventKind::peTargetsReset:
+    case TPlatformEventKind::peDeviceReset:
+      for (const auto& l : FRestore) l.second(event.Kind == TPlatformEventKind::peDeviceReset);
+      break;
+    case TPlatformEventKind::peClose:
       // A window behind a modal box is disabled: it cannot be closed meanwhile.
       if (Application == nullptr || !Application->ModalOpen()) Close();
       break;
-    case SDL_WINDOWEVENT_EXPOSED:
+    case TPlatformEventKind::peExposed:
       for (const auto& l : FRepaint) l.second();
       break;
     default:
@@ -121,11 +116,10 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
-  EnsureVideo();
   SetSessionLossHandler([](const std::string& cause) {
     if (Application != nullptr) Application->SessionLost(cause);
   });
-  WatchDisplayConnection();
+  StartPlatform();
   FPlatformStarted = true;
 }
 
@@ -135,29 +129,27 @@ void TApplication::Run() {
   while (!FTerminated) HandleMessage();
 }
 
-namespace {
-// Focus moves between our own windows in two steps (one loses it, the next gains it); only
-// when the queue is drained and no window of ours has it did another program take over.
-bool gCheckFocus = false;
-
-void CheckActivation(TApplication& app) {
-  if (!gCheckFocus) return;
-  gCheckFocus = false;
-  if (SDL_GetKeyboardFocus() == nullptr) app.SetActive(false);
+void TApplication::CheckActivation() {
+  if (!FCheckFocus) return;
+  FCheckFocus = false;
+  if (!ProgramHasFocus()) SetActive(false);
 }
-}  // namespace
+
+TPlatformEventKind TApplication::PumpOnce(const std::function<bool()>& stop) {
+  TPlatformEvent event;
+  if (PollPlatformEvent(event)) {
+    DispatchEvent(event);
+    return event.Kind;
+  }
+  CheckActivation();
+  if (!Idle() || stop()) return TPlatformEventKind::peNone;
+  WaitPlatformEvent(event);
+  DispatchEvent(event);
+  return event.Kind;
+}
 
 void TApplication::HandleMessage() {
-  SDL_Event e;
-  if (SDL_PollEvent(&e)) {
-    DispatchEvent(&e);
-    return;
-  }
-  CheckActivation(*this);
-  if (Idle() && !FTerminated) {
-    WaitForEvent(e);
-    DispatchEvent(&e);
-  }
+  PumpOnce([this] { return FTerminated; });
 }
 
 bool TApplication::Idle() {
@@ -187,10 +179,6 @@ void TApplication::RemoveActivationListener(int handle) {
   std::erase_if(FActivation, [handle](const auto& l) { return l.first == handle; });
 }
 
-void TApplication::AddEventListener(std::function<void(const void*)> listener) {
-  FEventListeners.push_back(std::move(listener));
-}
-
 void TApplication::SetActive(bool active) {
   if (FActive == active) return;
   FActive = active;
@@ -198,33 +186,29 @@ void TApplication::SetActive(bool active) {
   for (const auto& l : listeners) l.second(active);
 }
 
-void TApplication::DispatchEvent(const void* sdlEvent) {
-  const auto& e = *static_cast<const SDL_Event*>(sdlEvent);
+void TApplication::DispatchEvent(const TPlatformEvent& event) {
   try {
-    // The mouse reports motion and wheel as events; its device counts them between reads.
-    SdlDirectInputHandleEvent(e);
-    for (const auto& l : FEventListeners) l(sdlEvent);
-    switch (e.type) {
-      case SDL_QUIT:
+    switch (event.Kind) {
+      case TPlatformEventKind::peQuit:
         if (OnQuitRequest)
           OnQuitRequest();
         else
           Terminate();
         return;
-      case SDL_RENDER_TARGETS_RESET:
-      case SDL_RENDER_DEVICE_RESET:
-        if (FMainForm != nullptr) FMainForm->HandleWindowEvent(sdlEvent);
+      case TPlatformEventKind::peTargetsReset:
+      case TPlatformEventKind::peDeviceReset:
+        if (FMainForm != nullptr) FMainForm->HandleWindowEvent(event);
         return;
-      case SDL_WINDOWEVENT: {
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) SetActive(true);
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) gCheckFocus = true;
-        TPlatformWindow* w = FindPlatformWindow(e.window.windowID);
-        if (w != nullptr && w->Form != nullptr) w->Form->HandleWindowEvent(sdlEvent);
-        return;
-      }
+      case TPlatformEventKind::peFocusGained:
+        SetActive(true);
+        break;
+      case TPlatformEventKind::peFocusLost:
+        FCheckFocus = true;
+        break;
       default:
-        return;
+        break;
     }
+    if (event.Window != nullptr && event.Window->OnEvent) event.Window->OnEvent(event);
   } catch (const std::exception& error) {
     HandleException(error);
   }
@@ -238,7 +222,7 @@ void TApplication::SessionLost(const std::string& cause) {
   if (endingHere) std::_Exit(1);
   endingHere = true;
   if (ending.exchange(true)) {
-    for (;;) ::pause();
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
   }
   try {
     if (OnSessionLost) {
@@ -279,37 +263,19 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
   }
   TPlatformWindow* owner =
       FMainForm != nullptr && FMainForm->HandleAllocated() ? FMainForm->Handle() : nullptr;
-  TMessageDialog dialog(text, caption, (flags & MB_ICONSTOP) != 0, owner);
-  dialog.Open();
-  while (!dialog.Closed()) {
-    SDL_Event e;
-    if (SDL_PollEvent(&e)) {
-      if (dialog.Owns(e)) {
-        dialog.HandleEvent(e);
-        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
-          SetActive(true);
-        continue;
-      }
-      if (e.type == SDL_QUIT && !OnQuitRequest) {
-        Terminate();
-        dialog.Close();
-        continue;
-      }
-      DispatchEvent(&e);
-      continue;
-    }
-    CheckActivation(*this);
-    // The nested loop idles like the outer one: ticks go on behind the box.
-    if (Idle() && !dialog.Closed()) {
-      WaitForEvent(e);
-      if (dialog.Owns(e))
-        dialog.HandleEvent(e);
-      else
-        DispatchEvent(&e);
-    }
+  const std::unique_ptr<TMessageDialog> dialog =
+      CreateMessageDialog(text, caption, (flags & MB_ICONSTOP) != 0, owner);
+  dialog->Open();
+  // The nested loop is the application's own, so ticks go on behind the box; its events go to
+  // the box itself.
+  while (!dialog->Closed()) {
+    const TPlatformEventKind kind = PumpOnce([&dialog] { return dialog->Closed(); });
+    // Told to end with nobody else to ask (no OnQuitRequest): the loop is over, and so the box
+    // closes too, so that the program can end.
+    if (kind == TPlatformEventKind::peQuit && !OnQuitRequest) dialog->Close();
   }
   // Closing a modal box gives the focus back to the window it belonged to.
-  if (owner != nullptr && owner->Form != nullptr && owner->Form->Visible()) owner->Activate();
+  if (owner != nullptr && FMainForm != nullptr && FMainForm->Visible()) owner->Activate();
   return 1;
 }
 

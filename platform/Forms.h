@@ -10,6 +10,8 @@
 #include "platform/Classes.h"
 
 class TPlatformWindow;
+struct TPlatformEvent;
+enum class TPlatformEventKind;
 // The handle of a window, as the input devices and the drawing surface take it.
 using HWND = TPlatformWindow*;
 
@@ -66,7 +68,8 @@ class TForm : public TComponent {
 
  private:
   friend class TApplication;
-  void HandleWindowEvent(const void* sdlEvent);
+  // A close request, an exposed client area or a reset of the presenting objects.
+  void HandleWindowEvent(const TPlatformEvent& event);
   std::unique_ptr<TPlatformWindow> FWindow;
   bool FVisible = false;
   bool FShownOnce = false;
@@ -134,8 +137,6 @@ class TApplication : public TComponent {
   // to standard error), then status 1. Callable from any thread; a second call made while the
   // first runs waits for the first to end the process.
   [[noreturn]] void SessionLost(const std::string& cause);
-  // Every platform event is shown to these first (the input devices read motion this way).
-  void AddEventListener(std::function<void(const void* sdlEvent)> listener);
 
   // The default error box: the text with a full stop added when its last byte sorts after
   // '.', caption Title, a stop icon, one OK button. No ticks run while it is open.
@@ -150,20 +151,30 @@ class TApplication : public TComponent {
   // returns when the box would be closed (it may run Idle() to imitate the nested loop).
   std::function<void(const TMessageBoxRequest&)> MessageBoxHook;
 
-  // Used by the platform: activation changes and window events.
+  // Used by the platform: activation changes and the events of the message loop.
   void SetActive(bool active);
-  void DispatchEvent(const void* sdlEvent);
+  void DispatchEvent(const TPlatformEvent& event);
 
  private:
+  // One turn of a message loop, the application's or a message box's: dispatches one pending
+  // event; with none pending, checks the activation, runs idle processing and, once the idle
+  // work is done and `stop` does not say the loop is over, waits for the next event. Returns
+  // the kind of the event dispatched (peNone when there was none).
+  TPlatformEventKind PumpOnce(const std::function<bool()>& stop);
+  // Focus moves between our own windows in two steps (one loses it, the next gains it): only
+  // when the queue is drained and no window of ours has it did another program take over.
+  void CheckActivation();
+
   TForm* FMainForm = nullptr;
   bool FTerminated = false;
   bool FActive = true;
   bool FPlatformStarted = false;
+  // A window of ours lost the focus; CheckActivation looks whether another one has it.
+  bool FCheckFocus = false;
   int FModalDepth = 0;
   int FErrorBoxDepth = 0;
   std::vector<std::pair<int, std::function<void(bool)>>> FActivation;
   int FNextListener = 1;
-  std::vector<std::function<void(const void*)>> FEventListeners;
 };
 
 extern TApplication* Application;

@@ -125,10 +125,9 @@ int main(int argc, char** argv) {
   if (!in) Fail(std::string("cannot read ") + argv[1]);
   const std::vector<std::uint8_t> ico{std::istreambuf_iterator<char>(in),
                                       std::istreambuf_iterator<char>()};
-  SDL_Surface* icon = CreateIconSurface(ico);
+  const TSdlSurfacePtr icon = CreateIconSurface(ico);
   if (icon == nullptr) Fail(std::string(argv[1]) + " is not a 32-bit icon");
   const std::vector<std::uint8_t> png = EncodePng(*icon, scale);
-  SDL_FreeSurface(icon);
 
   std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));

@@ -7,11 +7,19 @@
 #include <vector>
 
 #include "platform/sdl/Fonts.h"
+#include "platform/sdl/Window.h"
 
 namespace {
-std::vector<std::uint32_t> gOpenDialogs;
-constexpr int kPad = 18;
-constexpr int kIcon = 32;
+// The boxes now open, the innermost last. Only that one takes keys and clicks: a box opened
+// from inside another (an error box over a result box) disables the ones behind it, as it does
+// the main window. The boxes are the process's, and so is this list.
+std::vector<const TSdlMessageDialog*>& OpenBoxes() {
+  static std::vector<const TSdlMessageDialog*> boxes;
+  return boxes;
+}
+
+constexpr int Pad = 18;
+constexpr int IconSize = 32;
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -31,9 +39,9 @@ void FillRect(SDL_Surface* s, int x, int y, int w, int h, Uint8 r, Uint8 g, Uint
 void DrawStopIcon(SDL_Surface* s, int x0, int y0) {
   const Uint32 red = SDL_MapRGB(s->format, 200, 30, 30);
   const Uint32 white = SDL_MapRGB(s->format, 255, 255, 255);
-  const float c = (kIcon - 1) / 2.0f;
-  for (int y = 0; y < kIcon; ++y)
-    for (int x = 0; x < kIcon; ++x) {
+  const float c = (IconSize - 1) / 2.0f;
+  for (int y = 0; y < IconSize; ++y)
+    for (int x = 0; x < IconSize; ++x) {
       const float dx = x - c, dy = y - c;
       if (dx * dx + dy * dy > c * c) continue;
       const bool cross = (std::abs(dx - dy) < 2.2f || std::abs(dx + dy) < 2.2f) &&
@@ -53,8 +61,14 @@ std::string DialogFontFile() {
   return file;
 }
 
-TMessageDialog::TMessageDialog(const std::string& text, const std::string& caption, bool stopIcon,
-                               TPlatformWindow* owner)
+std::unique_ptr<TMessageDialog> CreateMessageDialog(const std::string& text,
+                                                    const std::string& caption, bool stopIcon,
+                                                    TPlatformWindow* owner) {
+  return std::make_unique<TSdlMessageDialog>(text, caption, stopIcon, owner);
+}
+
+TSdlMessageDialog::TSdlMessageDialog(const std::string& text, const std::string& caption,
+                                     bool stopIcon, TPlatformWindow* owner)
     : FText(text), FStopIcon(stopIcon) {
   FFont = std::make_unique<TFont>(DialogFontFile(), 11, ScreenDpi());
   const auto lines = SplitLines(FText);
@@ -64,64 +78,45 @@ TMessageDialog::TMessageDialog(const std::string& text, const std::string& capti
   const int textH = lineH * static_cast<int>(lines.size());
   FButtonW = 88;
   FButtonH = lineH + 10;
-  const int iconW = FStopIcon ? kIcon + kPad : 0;
-  FWidth = std::max(kPad * 2 + iconW + textW, FButtonW + kPad * 2);
+  const int iconW = FStopIcon ? IconSize + Pad : 0;
+  FWidth = std::max(Pad * 2 + iconW + textW, FButtonW + Pad * 2);
   FWidth = std::max(FWidth, 200);
-  FHeight = kPad + std::max(textH, FStopIcon ? kIcon : 0) + kPad + FButtonH + kPad;
+  FHeight = Pad + std::max(textH, FStopIcon ? IconSize : 0) + Pad + FButtonH + Pad;
   FButtonX = (FWidth - FButtonW) / 2;
-  FButtonY = FHeight - kPad - FButtonH;
-  FWindow =
-      std::make_unique<TPlatformWindow>(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        FWidth, FHeight, false, SDL_WINDOW_ALWAYS_ON_TOP);
-  if (owner != nullptr) SDL_SetWindowModalFor(FWindow->Sdl(), owner->Sdl());
+  FButtonY = FHeight - Pad - FButtonH;
+  FWindow = std::make_unique<TSdlWindow>(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                         FWidth, FHeight, false, SDL_WINDOW_ALWAYS_ON_TOP);
+  // Only where the window manager supports it; the box is kept on top all the same.
+  if (owner != nullptr) SDL_SetWindowModalFor(FWindow->Sdl(), SdlWindow(*owner).Sdl());
+  FWindow->OnSdlEvent = [this](const SDL_Event& e) { HandleEvent(e); };
 }
 
-TMessageDialog::~TMessageDialog() {
-  std::erase(gOpenDialogs, FWindow->Id());
+TSdlMessageDialog::~TSdlMessageDialog() {
+  std::erase(OpenBoxes(), this);
 }
 
-std::uint32_t OpenDialogWindowId() {
-  return gOpenDialogs.empty() ? 0 : gOpenDialogs.back();
-}
-
-void TMessageDialog::Open() {
-  gOpenDialogs.push_back(FWindow->Id());
+void TSdlMessageDialog::Open() {
+  if (!FOpen) OpenBoxes().push_back(this);
+  FOpen = true;
   FWindow->Show();
   FWindow->Activate();
   Paint();
 }
 
-bool TMessageDialog::Owns(const SDL_Event& e) const {
-  const Uint32 id = FWindow->Id();
-  switch (e.type) {
-    case SDL_WINDOWEVENT:
-      return e.window.windowID == id;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      return e.key.windowID == id;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      return e.button.windowID == id;
-    case SDL_MOUSEMOTION:
-      return e.motion.windowID == id;
-    case SDL_TEXTINPUT:
-      return e.text.windowID == id;
-    default:
-      return false;
-  }
-}
-
-void TMessageDialog::HandleEvent(const SDL_Event& e) {
+void TSdlMessageDialog::HandleEvent(const SDL_Event& e) {
   const auto onButton = [this](int x, int y) {
     return x >= FButtonX && x < FButtonX + FButtonW && y >= FButtonY && y < FButtonY + FButtonH;
   };
+  // A box behind another is painted but takes no input.
+  const bool innermost = !OpenBoxes().empty() && OpenBoxes().back() == this;
   switch (e.type) {
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_CLOSE) FClosed = true;
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE && innermost) FClosed = true;
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN)
         Paint();
       break;
     case SDL_KEYDOWN:
+      if (!innermost) break;
       switch (e.key.keysym.sym) {
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
@@ -134,14 +129,14 @@ void TMessageDialog::HandleEvent(const SDL_Event& e) {
       }
       break;
     case SDL_MOUSEBUTTONDOWN:
-      if (e.button.button == SDL_BUTTON_LEFT && onButton(e.button.x, e.button.y)) {
+      if (innermost && e.button.button == SDL_BUTTON_LEFT && onButton(e.button.x, e.button.y)) {
         FButtonDown = true;
         Paint();
       }
       break;
     case SDL_MOUSEBUTTONUP:
       if (e.button.button == SDL_BUTTON_LEFT) {
-        if (FButtonDown && onButton(e.button.x, e.button.y)) FClosed = true;
+        if (innermost && FButtonDown && onButton(e.button.x, e.button.y)) FClosed = true;
         FButtonDown = false;
         Paint();
       }
@@ -151,16 +146,17 @@ void TMessageDialog::HandleEvent(const SDL_Event& e) {
   }
 }
 
-void TMessageDialog::Paint() {
+void TSdlMessageDialog::Paint() {
+  // The box paints what it can: its keys and its close box work without the picture.
   SDL_Surface* s = SDL_GetWindowSurface(FWindow->Sdl());
   if (s == nullptr) return;
   FillRect(s, 0, 0, s->w, s->h, 240, 240, 240);
-  int textX = kPad;
+  int textX = Pad;
   if (FStopIcon) {
-    DrawStopIcon(s, kPad, kPad);
-    textX += kIcon + kPad;
+    DrawStopIcon(s, Pad, Pad);
+    textX += IconSize + Pad;
   }
-  int y = kPad;
+  int y = Pad;
   for (const auto& line : SplitLines(FText)) {
     if (!line.empty()) {
       if (const TSdlSurfacePtr t = FFont->RenderBlended(line, 0x000000)) {

@@ -20,7 +20,7 @@ constexpr std::size_t infoSize = 40;
 
 }  // namespace
 
-SDL_Surface* CreateIconSurface(std::span<const std::uint8_t> ico) {
+TSdlSurfacePtr CreateIconSurface(std::span<const std::uint8_t> ico) {
   if (ico.size() < dirSize + entrySize) return nullptr;
   if (U16(ico, 0) != 0 || U16(ico, 2) != 1 || U16(ico, 4) < 1) return nullptr;
 
@@ -46,8 +46,8 @@ SDL_Surface* CreateIconSurface(std::span<const std::uint8_t> ico) {
   if (colorBytes > image.size() - infoSize) return nullptr;
   const std::uint8_t* rows = image.data() + infoSize;
 
-  SDL_Surface* surface =
-      SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  TSdlSurfacePtr surface(
+      SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
   if (surface == nullptr) return nullptr;
   // The alpha channel carries the shape; the AND mask only matters to displays without it.
   for (int y = 0; y < height; ++y) {

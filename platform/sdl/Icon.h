@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <span>
 
-struct SDL_Surface;
+#include "platform/sdl/Sdl.h"
 
-// An ARGB8888 surface of the icon's 32-bit image, or nullptr when the bytes are not such an
-// icon. The caller frees it.
-SDL_Surface* CreateIconSurface(std::span<const std::uint8_t> icoBytes);
+// An ARGB8888 surface of the icon's 32-bit image, or null when the bytes are not such an icon.
+TSdlSurfacePtr CreateIconSurface(std::span<const std::uint8_t> icoBytes);

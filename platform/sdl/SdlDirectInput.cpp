@@ -5,7 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/sdl/Window.h"
+#include "platform/Window.h"
+#include "platform/sdl/Events.h"
 
 namespace {
 
@@ -163,14 +164,6 @@ const std::array<BYTE, SDL_NUM_SCANCODES> ScancodeToDik = [] {
   return table;
 }();
 
-// Mouse input gathered from events; every live mouse device keeps its own counts.
-class TSdlMouse;
-std::vector<TSdlMouse*>& LiveMice() {
-  static std::vector<TSdlMouse*> mice;
-  return mice;
-}
-std::uint8_t MouseButtonMask = 0;  // bit i: DirectInput mouse button i is down
-
 int MouseButtonIndex(Uint8 sdlButton) {
   switch (sdlButton) {
     case SDL_BUTTON_LEFT:
@@ -259,6 +252,7 @@ class TSdlDevice : public IDirectInputDevice8A {
   }
 
  protected:
+  TSdlDirectInput& Parent() const { return *FParent; }
   // A level this device cannot give, or DI_OK.
   virtual HRESULT RefuseLevel(bool exclusive, bool foreground) {
     // A shared keyboard or mouse is the only kind that can be read in the background.
@@ -269,7 +263,7 @@ class TSdlDevice : public IDirectInputDevice8A {
   bool Acquired() const { return FAcquired; }
 
  private:
-  bool HasFocus() const { return !FForeground || WindowHasInputFocus(FWindow); }
+  bool HasFocus() const { return !FForeground || (FWindow != nullptr && FWindow->HasFocus()); }
 
   TSdlDirectInput* FParent;
   DWORD FStateSize;
@@ -299,15 +293,11 @@ class TSdlKeyboard : public TSdlDevice {
   }
 };
 
+// Counts the motion and wheel events its DirectInput object hears between two reads.
 class TSdlMouse : public TSdlDevice {
  public:
-  explicit TSdlMouse(TSdlDirectInput* parent) : TSdlDevice(parent, sizeof(DIMOUSESTATE2)) {
-    LiveMice().push_back(this);
-  }
-  ~TSdlMouse() override {
-    auto& mice = LiveMice();
-    mice.erase(std::find(mice.begin(), mice.end(), this));
-  }
+  explicit TSdlMouse(TSdlDirectInput* parent);
+  ~TSdlMouse() override;
 
   void Moved(LONG dx, LONG dy) {
     FX += dx;
@@ -317,16 +307,7 @@ class TSdlMouse : public TSdlDevice {
 
  protected:
   void OnAcquire() override { FX = FY = FZ = 0; }
-  HRESULT ReadState(void* data) override {
-    DIMOUSESTATE2 state{};
-    state.lX = FX;
-    state.lY = FY;
-    state.lZ = FZ;
-    for (int i = 0; i < 8; ++i) state.rgbButtons[i] = (MouseButtonMask >> i) & 1 ? 0x80 : 0;
-    FX = FY = FZ = 0;
-    std::memcpy(data, &state, sizeof state);
-    return DI_OK;
-  }
+  HRESULT ReadState(void* data) override;
 
  private:
   LONG FX = 0, FY = 0, FZ = 0;
@@ -437,11 +418,20 @@ class TSdlJoystick : public TSdlDevice {
 
 class TSdlDirectInput : public IDirectInput8A {
  public:
-  explicit TSdlDirectInput(bool hapticStarted) : FHapticStarted(hapticStarted) {}
+  explicit TSdlDirectInput(bool hapticStarted) : FHapticStarted(hapticStarted) {
+    FListener = AddSdlEventListener([this](const SDL_Event& event) { Heard(event); });
+  }
   ~TSdlDirectInput() override {
+    RemoveSdlEventListener(FListener);
     if (FHapticStarted) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
   }
+
+  // The mice created from this object count the events it hears.
+  void AddMouse(TSdlMouse* mouse) { FMice.push_back(mouse); }
+  void RemoveMouse(TSdlMouse* mouse) { std::erase(FMice, mouse); }
+  // Bit i: DirectInput mouse button i is down.
+  std::uint8_t MouseButtons() const { return FMouseButtons; }
 
   DWORD AddRef() override { return ++FReferences; }
   DWORD Release() override {
@@ -516,8 +506,40 @@ class TSdlDirectInput : public IDirectInput8A {
     return instances;
   }
 
+  // Mouse motion, wheel and buttons, gathered for the mice until their next read.
+  void Heard(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_MOUSEMOTION:
+        for (TSdlMouse* mouse : FMice) mouse->Moved(event.motion.xrel, event.motion.yrel);
+        break;
+      case SDL_MOUSEWHEEL: {
+        const LONG notches =
+            event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        for (TSdlMouse* mouse : FMice) mouse->Wheel(notches);
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        const int index = MouseButtonIndex(event.button.button);
+        if (index < 0) break;
+        const auto bit = static_cast<std::uint8_t>(1u << index);
+        if (event.type == SDL_MOUSEBUTTONDOWN) {
+          FMouseButtons |= bit;
+        } else {
+          FMouseButtons &= static_cast<std::uint8_t>(~bit);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
   bool FHapticStarted;
   DWORD FReferences = 1;
+  int FListener = 0;
+  std::vector<TSdlMouse*> FMice;
+  std::uint8_t FMouseButtons = 0;
 };
 
 TSdlDevice::TSdlDevice(TSdlDirectInput* parent, DWORD stateSize)
@@ -530,10 +552,30 @@ TSdlDevice::~TSdlDevice() {
   FParent->Release();
 }
 
+TSdlMouse::TSdlMouse(TSdlDirectInput* parent) : TSdlDevice(parent, sizeof(DIMOUSESTATE2)) {
+  parent->AddMouse(this);
+}
+
+TSdlMouse::~TSdlMouse() {
+  Parent().RemoveMouse(this);
+}
+
+HRESULT TSdlMouse::ReadState(void* data) {
+  DIMOUSESTATE2 state{};
+  state.lX = FX;
+  state.lY = FY;
+  state.lZ = FZ;
+  const std::uint8_t buttons = Parent().MouseButtons();
+  for (int i = 0; i < 8; ++i) state.rgbButtons[i] = (buttons >> i) & 1 ? 0x80 : 0;
+  FX = FY = FZ = 0;
+  std::memcpy(data, &state, sizeof state);
+  return DI_OK;
+}
+
 }  // namespace
 
-HRESULT SdlDirectInput8Create(HINSTANCE instance, DWORD version, REFIID riid, void** out,
-                              void* outer) {
+HRESULT PlatformDirectInput8Create(HINSTANCE instance, DWORD version, REFIID riid, void** out,
+                                   void* outer) {
   if (out == nullptr) return DIERR_INVALIDPARAM;
   *out = nullptr;
   if (outer != nullptr) return DIERR_NOAGGREGATION;
@@ -545,34 +587,6 @@ HRESULT SdlDirectInput8Create(HINSTANCE instance, DWORD version, REFIID riid, vo
   const bool hapticStarted = SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
   *out = static_cast<IDirectInput8A*>(new TSdlDirectInput(hapticStarted));
   return DI_OK;
-}
-
-void SdlDirectInputHandleEvent(const SDL_Event& event) {
-  switch (event.type) {
-    case SDL_MOUSEMOTION:
-      for (TSdlMouse* mouse : LiveMice()) mouse->Moved(event.motion.xrel, event.motion.yrel);
-      break;
-    case SDL_MOUSEWHEEL: {
-      const LONG notches =
-          event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
-      for (TSdlMouse* mouse : LiveMice()) mouse->Wheel(notches);
-      break;
-    }
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      const int index = MouseButtonIndex(event.button.button);
-      if (index < 0) break;
-      const auto bit = static_cast<std::uint8_t>(1u << index);
-      if (event.type == SDL_MOUSEBUTTONDOWN) {
-        MouseButtonMask |= bit;
-      } else {
-        MouseButtonMask &= static_cast<std::uint8_t>(~bit);
-      }
-      break;
-    }
-    default:
-      break;
-  }
 }
 
 BYTE SdlScancodeToDik(SDL_Scancode scancode) {

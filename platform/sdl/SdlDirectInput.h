@@ -1,19 +1,14 @@
 #pragma once
-// DirectInput devices that read SDL: the keyboard state, the mouse from the events the
-// application hands over, and the raw SDL joysticks. Foreground devices read only while their
+// DirectInput devices that read SDL: the keyboard state, the mouse from the events the event
+// source shows them, and the raw SDL joysticks. Foreground devices read only while their
 // cooperative-level window has the input focus.
 #include <SDL.h>
 
 #include "platform/DirectInput.h"
 
-// The SDL implementation of DirectInput8Create. Fails with DIERR_GENERIC when SDL's joystick
-// subsystem cannot start; force feedback is looked for only if the haptic subsystem starts.
-HRESULT SdlDirectInput8Create(HINSTANCE instance, DWORD version, REFIID riid, void** out,
-                              void* outer);
-
-// The application's event dispatch hands every SDL event here: mouse motion, wheel and
-// buttons are gathered for the mouse devices until their next read.
-void SdlDirectInputHandleEvent(const SDL_Event& event);
+// PlatformDirectInput8Create (platform/DirectInput.h) is defined here. It fails with
+// DIERR_GENERIC when SDL's joystick subsystem cannot start; force feedback is looked for only
+// if the haptic subsystem starts.
 
 // The key code of an SDL scancode; 0 for a key without one.
 BYTE SdlScancodeToDik(SDL_Scancode scancode);

@@ -82,7 +82,7 @@ void ShowPointer(bool visible) {
 
 TSdlVideoOutput::TSdlVideoOutput(TPlatformWindow& window, int width, int height)
     : FWindow(window), FWidth(width), FHeight(height), FHasDisplay(DriverHasDisplay()) {
-  FPacer = TFramePacer(DisplayPeriodNs(window.Sdl()));
+  FPacer = TFramePacer(DisplayPeriodNs(SdlWindow(window).Sdl()));
   if (!CreateRenderer() || !CreateTexture()) {
     const std::string why = SDL_GetError();
     DestroyAll();
@@ -96,7 +96,7 @@ void TSdlVideoOutput::DestroyAll() {
 }
 
 bool TSdlVideoOutput::CreateRenderer() {
-  SDL_Window* w = FWindow.Sdl();
+  SDL_Window* w = SdlWindow(FWindow).Sdl();
   FFormat = SDL_GetWindowPixelFormat(w);
   if (FFormat == SDL_PIXELFORMAT_UNKNOWN) FFormat = SDL_PIXELFORMAT_RGB888;
   FTrustVsync = false;

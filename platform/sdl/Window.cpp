@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/Resources.h"
 #include "platform/System.h"
 #include "platform/sdl/Icon.h"
+#include "platform/sdl/SessionLoss.h"
 
 namespace {
-std::vector<TPlatformWindow*>& Windows() {
-  static std::vector<TPlatformWindow*> windows;
+// Every window of the program, so that an event's window id leads back to its window. SDL's
+// ids are the process's, and so is this list.
+std::vector<TSdlWindow*>& Windows() {
+  static std::vector<TSdlWindow*> windows;
   return windows;
 }
 }  // namespace
@@ -20,6 +22,7 @@ void EnsureVideo() {
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return;
   // Our own windows decide when the program ends, not the last window closing; and a
   // software renderer should present through shared memory, not a software GL rasteriser.
+  // Hints are requests: SDL may not know one, and the program works without it.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_PING, "0");
@@ -28,54 +31,59 @@ void EnsureVideo() {
     throw Exception(std::string("Cannot open the display: ") + SDL_GetError());
 }
 
-TPlatformWindow::TPlatformWindow(const std::string& caption, int x, int y, int w, int h,
-                                 bool resizable, std::uint32_t extraFlags) {
+void StartPlatform() {
+  EnsureVideo();
+  WatchDisplayConnection();
+}
+
+std::unique_ptr<TPlatformWindow> CreatePlatformWindow(const std::string& caption, int x, int y,
+                                                      int width, int height, bool resizable) {
+  return std::make_unique<TSdlWindow>(caption, x, y, width, height, resizable);
+}
+
+TSdlWindow::TSdlWindow(const std::string& caption, int x, int y, int w, int h, bool resizable,
+                       std::uint32_t extraFlags) {
   EnsureVideo();
   std::uint32_t flags = SDL_WINDOW_HIDDEN | extraFlags;
   if (resizable) flags |= SDL_WINDOW_RESIZABLE;
-  FWindow = SDL_CreateWindow(caption.c_str(), x, y, w, h, flags);
+  FWindow.reset(SDL_CreateWindow(caption.c_str(), x, y, w, h, flags));
   if (FWindow == nullptr) throw Exception(std::string("Cannot create a window: ") + SDL_GetError());
+  FId = SDL_GetWindowID(FWindow.get());
   Windows().push_back(this);
 }
 
-TPlatformWindow::~TPlatformWindow() {
-  auto& all = Windows();
-  all.erase(std::remove(all.begin(), all.end(), this), all.end());
-  SDL_DestroyWindow(FWindow);
+TSdlWindow::~TSdlWindow() {
+  std::erase(Windows(), this);
 }
 
-std::uint32_t TPlatformWindow::Id() const {
-  return SDL_GetWindowID(FWindow);
+void TSdlWindow::Show() {
+  SDL_ShowWindow(FWindow.get());
 }
-void TPlatformWindow::Show() {
-  SDL_ShowWindow(FWindow);
-}
-void TPlatformWindow::Hide() {
-  SDL_HideWindow(FWindow);
+void TSdlWindow::Hide() {
+  SDL_HideWindow(FWindow.get());
 }
 
-void TPlatformWindow::SetProgramIcon() {
-  SDL_Surface* icon = CreateIconSurface(FindResource("Zelvrand.ico"));
-  if (icon == nullptr) return;
-  SDL_SetWindowIcon(FWindow, icon);
-  SDL_FreeSurface(icon);
+void TSdlWindow::SetIcon(std::span<const std::uint8_t> icoBytes) {
+  const TSdlSurfacePtr icon = CreateIconSurface(icoBytes);
+  if (icon != nullptr) SDL_SetWindowIcon(FWindow.get(), icon.get());
 }
 
-void TPlatformWindow::Activate() {
-  SDL_RaiseWindow(FWindow);
-  SDL_SetWindowInputFocus(FWindow);
+void TSdlWindow::Activate() {
+  // Window managers may refuse either request; the window then waits to be clicked, as any.
+  SDL_RaiseWindow(FWindow.get());
+  SDL_SetWindowInputFocus(FWindow.get());
 }
 
-bool TPlatformWindow::HasFocus() const {
-  return SDL_GetKeyboardFocus() == FWindow;
+bool TSdlWindow::HasFocus() const {
+  return SDL_GetKeyboardFocus() == FWindow.get();
 }
 
-bool WindowHasInputFocus(HWND window) {
-  return window != nullptr && window->HasFocus();
-}
-
-TPlatformWindow* FindPlatformWindow(std::uint32_t id) {
-  for (TPlatformWindow* w : Windows())
+TSdlWindow* FindSdlWindow(std::uint32_t id) {
+  for (TSdlWindow* w : Windows())
     if (w->Id() == id) return w;
   return nullptr;
+}
+
+TSdlWindow& SdlWindow(TPlatformWindow& window) {
+  return static_cast<TSdlWindow&>(window);
 }

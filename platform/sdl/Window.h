@@ -1,43 +1,47 @@
 #pragma once
-// A top-level SDL window as the forms and the input devices see it.
+// The SDL windows behind TPlatformWindow, found again by SDL's window id.
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 
-#include "platform/Forms.h"
+#include "platform/Window.h"
+#include "platform/sdl/Sdl.h"
 
-struct SDL_Window;
+union SDL_Event;
 
-class TPlatformWindow {
+class TSdlWindow final : public TPlatformWindow {
  public:
   // Creates the window hidden, its client area w by h at (x, y); fixed size unless resizable.
-  TPlatformWindow(const std::string& caption, int x, int y, int w, int h, bool resizable,
-                  std::uint32_t extraFlags = 0);
-  ~TPlatformWindow();
-  TPlatformWindow(const TPlatformWindow&) = delete;
-  TPlatformWindow& operator=(const TPlatformWindow&) = delete;
+  // Raises Exception when SDL cannot make it.
+  TSdlWindow(const std::string& caption, int x, int y, int w, int h, bool resizable,
+             std::uint32_t extraFlags = 0);
+  ~TSdlWindow() override;
+  TSdlWindow(const TSdlWindow&) = delete;
+  TSdlWindow& operator=(const TSdlWindow&) = delete;
 
-  SDL_Window* Sdl() const { return FWindow; }
-  std::uint32_t Id() const;
-  void Show();
-  void Hide();
-  // Sets the program icon from the embedded "Zelvrand.ico".
-  void SetProgramIcon();
-  // Asks the window system to give this window the keyboard focus.
-  void Activate();
-  bool HasFocus() const;
+  void Show() override;
+  void Hide() override;
+  void Activate() override;
+  bool HasFocus() const override;
+  void SetIcon(std::span<const std::uint8_t> icoBytes) override;
 
-  // The form this window belongs to (null for dialogs).
-  TForm* Form = nullptr;
+  SDL_Window* Sdl() const { return FWindow.get(); }
+  std::uint32_t Id() const { return FId; }
+
+  // When set, this window's SDL events come here instead of going to the application: the
+  // message box handles its own keys, clicks and close box.
+  std::function<void(const SDL_Event& event)> OnSdlEvent;
 
  private:
-  SDL_Window* FWindow;
+  TSdlWindowPtr FWindow;
+  std::uint32_t FId = 0;
 };
 
-// Whether this window has the keyboard focus (foreground input devices read only then).
-bool WindowHasInputFocus(HWND window);
-
-// The window with this SDL window id, or null.
-TPlatformWindow* FindPlatformWindow(std::uint32_t id);
+// The program's window with this SDL window id, or null.
+TSdlWindow* FindSdlWindow(std::uint32_t id);
+// The SDL window behind a window of this backend (every TPlatformWindow here is a TSdlWindow).
+TSdlWindow& SdlWindow(TPlatformWindow& window);
 
 // Starts SDL's video once (dummy or real driver as SDL chooses); raises Exception.
 void EnsureVideo();

@@ -15,10 +15,9 @@
 
 inline std::string CheckPicture(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
-  if (SDL_Surface* icon = CreateIconSurface(bytes)) {
-    const bool sane = icon->w >= 1 && icon->w <= 256 && icon->h >= 1 && icon->h <= 256;
-    SDL_FreeSurface(icon);
-    if (!sane) return "icon of impossible size";
+  if (const TSdlSurfacePtr icon = CreateIconSurface(bytes)) {
+    if (icon->w < 1 || icon->w > 256 || icon->h < 1 || icon->h > 256)
+      return "icon of impossible size";
   }
 
   TDIB dib;

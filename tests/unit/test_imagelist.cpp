@@ -343,7 +343,7 @@ TEST_F(ImageListTest, DetachedOrDestroyedListHearsNothing) {
 // --- the icon -------------------------------------------------------------------------------
 
 TEST(Icon, LetteringIs154OpaquePixelsOnATransparentGround) {
-  SDL_Surface* icon = CreateIconSurface(FindResource("Zelvrand.ico"));
+  const TSdlSurfacePtr icon = CreateIconSurface(FindResource("Zelvrand.ico"));
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(icon->w, 32);
   EXPECT_EQ(icon->h, 32);
@@ -364,7 +364,6 @@ TEST(Icon, LetteringIs154OpaquePixelsOnATransparentGround) {
         ++other;
       }
     }
-  SDL_FreeSurface(icon);
   EXPECT_EQ(opaque, 154);
   EXPECT_EQ(other, 0);
   EXPECT_LT(top, bottom);
@@ -404,9 +403,7 @@ TEST(Icon, BadBytesGiveNoSurface) {
       spoiled(22 + 0, 108),                                         // other header size
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    SDL_Surface* s = CreateIconSurface(cases[i]);
-    EXPECT_EQ(s, nullptr) << "case " << i;
-    if (s != nullptr) SDL_FreeSurface(s);
+    EXPECT_EQ(CreateIconSurface(cases[i]), nullptr) << "case " << i;
   }
 }
 

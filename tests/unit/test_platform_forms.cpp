@@ -5,13 +5,41 @@
 
 #include "platform/DXClass.h"
 #include "platform/DXDraws.h"
+#include "platform/Events.h"
 #include "platform/Forms.h"
 #include "platform/Window.h"
 #include "platform/sdl/Dialog.h"
+#include "platform/sdl/Events.h"
 #include "platform/sdl/Fonts.h"
 #include "platform/sdl/Window.h"
 
 namespace {
+
+// Hands every pending event to the application, as its loop would.
+void Pump(TApplication& app) {
+  TPlatformEvent event;
+  while (PollPlatformEvent(event)) app.DispatchEvent(event);
+}
+
+// Puts an SDL event into the queue and hands the queue to the application.
+void Send(TApplication& app, SDL_Event event) {
+  ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+  Pump(app);
+}
+
+SDL_Event WindowEvent(TPlatformWindow* window, SDL_WindowEventID id) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = id;
+  e.window.windowID = window != nullptr ? SdlWindow(*window).Id() : 0;
+  return e;
+}
+
+SDL_Event PlainEvent(SDL_EventType type) {
+  SDL_Event e{};
+  e.type = type;
+  return e;
+}
 
 class PlatformTest : public ::testing::Test {
  protected:
@@ -185,19 +213,28 @@ TEST_F(PlatformTest, MessageBoxRunsTicksBehindItUntilDismissed) {
                           {"Space", key(SDLK_SPACE)},
                           {"Escape", key(SDLK_ESCAPE)},
                           {"close box", close}};
+  // The box's window is the last one shown.
+  std::uint32_t shown = 0;
+  const SDL_EventFilter watchShown = [](void* seen, SDL_Event* e) {
+    if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_SHOWN)
+      *static_cast<std::uint32_t*>(seen) = e->window.windowID;
+    return 0;
+  };
+  SDL_AddEventWatch(watchShown, &shown);
   for (const Dismiss& way : ways) {
     int ticks = 0;
     std::uint32_t seenDialog = 0;
+    shown = 0;
     app->OnIdle = [&](TComponent*, bool& done) {
       done = false;
       if (++ticks == 3) {
         // Other keys do not dismiss the box.
         SDL_Event other = key(SDLK_a);
-        other.key.windowID = OpenDialogWindowId();
+        other.key.windowID = shown;
         SDL_PushEvent(&other);
       }
       if (ticks == 6) {
-        seenDialog = OpenDialogWindowId();
+        seenDialog = shown;
         SDL_Event e = way.event;
         if (e.type == SDL_WINDOWEVENT)
           e.window.windowID = seenDialog;
@@ -209,9 +246,90 @@ TEST_F(PlatformTest, MessageBoxRunsTicksBehindItUntilDismissed) {
     app->MessageBox("Result:7", "Zelvrand", MB_OK);
     EXPECT_GE(ticks, 6) << way.what;
     EXPECT_NE(seenDialog, 0u) << way.what;
-    EXPECT_EQ(OpenDialogWindowId(), 0u) << way.what;
+    EXPECT_NE(seenDialog, SdlWindow(*form->Handle()).Id()) << way.what;
+    EXPECT_EQ(SDL_GetWindowFromID(seenDialog), nullptr) << way.what << ": the box is gone";
     EXPECT_FALSE(app->ModalOpen());
   }
+  SDL_DelEventWatch(watchShown, &shown);
+}
+
+// Told to end while a box is open and nobody handles the request: the box closes with the loop,
+// so that the program can end (a stand-alone box closes on SIGTERM this way).
+TEST_F(PlatformTest, QuitRequestClosesTheBoxWhenNobodyHandlesIt) {
+  auto* form = new TForm(app.get());
+  app->SetMainForm(form);
+  form->Show();
+  int ticks = 0;
+  app->OnIdle = [&](TComponent*, bool& done) {
+    done = false;
+    if (++ticks == 3) {
+      ASSERT_TRUE(PostQuitRequest());
+    }
+    ASSERT_LT(ticks, 1000) << "the box stayed open";
+  };
+  app->MessageBox("Result:7", "Zelvrand", MB_OK);
+  EXPECT_TRUE(app->Terminated());
+  EXPECT_FALSE(app->ModalOpen());
+}
+
+// What the loop hears from SDL: each event of the window system as the application's kind,
+// with the window of ours it concerns.
+TEST_F(PlatformTest, EventSourceTellsTheKindAndTheWindow) {
+  auto* form = new TForm(app.get());
+  form->Show();
+  TPlatformWindow* window = form->Handle();
+  TPlatformEvent event;
+  while (PollPlatformEvent(event)) {
+  }
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.windowID = SdlWindow(*window).Id();
+  struct Case {
+    const char* What;
+    SDL_Event In;
+    TPlatformEventKind Kind;
+    TPlatformWindow* Window;
+  };
+  const Case cases[] = {
+      {"targets reset", PlainEvent(SDL_RENDER_TARGETS_RESET), TPlatformEventKind::peTargetsReset,
+       nullptr},
+      {"device reset", PlainEvent(SDL_RENDER_DEVICE_RESET), TPlatformEventKind::peDeviceReset,
+       nullptr},
+      {"close", WindowEvent(window, SDL_WINDOWEVENT_CLOSE), TPlatformEventKind::peClose, window},
+      {"exposed", WindowEvent(window, SDL_WINDOWEVENT_EXPOSED), TPlatformEventKind::peExposed,
+       window},
+      {"focus gained", WindowEvent(window, SDL_WINDOWEVENT_FOCUS_GAINED),
+       TPlatformEventKind::peFocusGained, window},
+      {"focus lost", WindowEvent(window, SDL_WINDOWEVENT_FOCUS_LOST),
+       TPlatformEventKind::peFocusLost, window},
+      {"focus lost by a window not ours", WindowEvent(nullptr, SDL_WINDOWEVENT_FOCUS_LOST),
+       TPlatformEventKind::peFocusLost, nullptr},
+      {"moved", WindowEvent(window, SDL_WINDOWEVENT_MOVED), TPlatformEventKind::peNone, nullptr},
+      {"key", key, TPlatformEventKind::peNone, nullptr},
+      {"quit", PlainEvent(SDL_QUIT), TPlatformEventKind::peQuit, nullptr},
+  };
+  for (const Case& c : cases) {
+    SDL_Event in = c.In;
+    ASSERT_EQ(SDL_PushEvent(&in), 1) << SDL_GetError();
+    // Polled until the queue is empty, as the loop does: SDL ends each poll cycle with a marker
+    // of its own, so an event pushed in the middle of a cycle only comes with the next one.
+    std::vector<TPlatformEvent> taken;
+    while (PollPlatformEvent(event)) taken.push_back(event);
+    ASSERT_EQ(taken.size(), 1u) << c.What;
+    EXPECT_EQ(taken[0].Kind, c.Kind) << c.What;
+    EXPECT_EQ(taken[0].Window, c.Window) << c.What;
+  }
+}
+
+// The SDL devices listen to the event source: they see SDL's own event, until they leave.
+TEST_F(PlatformTest, SdlListenersHearEveryEventUntilRemoved) {
+  std::vector<Uint32> heard;
+  const int handle = AddSdlEventListener([&](const SDL_Event& e) { heard.push_back(e.type); });
+  Send(*app, PlainEvent(SDL_MOUSEMOTION));
+  Send(*app, PlainEvent(SDL_RENDER_TARGETS_RESET));
+  RemoveSdlEventListener(handle);
+  Send(*app, PlainEvent(SDL_MOUSEMOTION));
+  EXPECT_EQ(heard, (std::vector<Uint32>{SDL_MOUSEMOTION, SDL_RENDER_TARGETS_RESET}));
 }
 
 // A surface freed before its form leaves no listener behind on the form: showing, exposing
@@ -225,15 +343,10 @@ TEST_F(PlatformTest, DrawingSurfaceFreedBeforeItsFormIsNoLongerTold) {
   kept->AddNotify([&](TDXDraw&, TDXDrawNotifyType t) { heard.push_back(t); });
   form->Show();
   ASSERT_TRUE(kept->Initialized());
-  SDL_Event reset{};
-  reset.type = SDL_RENDER_TARGETS_RESET;
-  app->DispatchEvent(&reset);
-  SDL_Event expose{};
-  expose.type = SDL_WINDOWEVENT;
-  expose.window.event = SDL_WINDOWEVENT_EXPOSED;
-  expose.window.windowID = form->Handle()->Id();
+  Pump(*app);
+  Send(*app, PlainEvent(SDL_RENDER_TARGETS_RESET));
   const int presents = kept->Video()->Presents();
-  app->DispatchEvent(&expose);
+  Send(*app, WindowEvent(form->Handle(), SDL_WINDOWEVENT_EXPOSED));
   EXPECT_EQ(kept->Video()->Presents(), presents + 1);
   EXPECT_EQ(heard, (std::vector{TDXDrawNotifyType::dxntInitialize, TDXDrawNotifyType::dxntRestore,
                                 TDXDrawNotifyType::dxntRestore}));
@@ -254,6 +367,7 @@ TEST_F(PlatformTest, DrawingSurfaceSetsUpOnFirstShowAndRestoresAfterAReset) {
 
   form->Show();
   ASSERT_TRUE(draw->Initialized());
+  Pump(*app);
   EXPECT_EQ(heard,
             (std::vector{TDXDrawNotifyType::dxntInitialize, TDXDrawNotifyType::dxntRestore}));
   TDirectDrawSurface* s = draw->Surface();
@@ -267,10 +381,8 @@ TEST_F(PlatformTest, DrawingSurfaceSetsUpOnFirstShowAndRestoresAfterAReset) {
   EXPECT_EQ(heard.size(), 2u);
 
   // A lost render target or device: rebuilt and announced; the back surface keeps its content.
-  for (Uint32 type : {SDL_RENDER_TARGETS_RESET, SDL_RENDER_DEVICE_RESET}) {
-    SDL_Event e{};
-    e.type = type;
-    app->DispatchEvent(&e);
+  for (SDL_EventType type : {SDL_RENDER_TARGETS_RESET, SDL_RENDER_DEVICE_RESET}) {
+    Send(*app, PlainEvent(type));
     EXPECT_EQ(heard.back(), TDXDrawNotifyType::dxntRestore);
     EXPECT_EQ(draw->Surface()->Pixel(10, 10), (TRGB{255, 255, 255}));
     draw->Flip();
@@ -278,12 +390,8 @@ TEST_F(PlatformTest, DrawingSurfaceSetsUpOnFirstShowAndRestoresAfterAReset) {
   EXPECT_EQ(heard.size(), 4u);
 
   // An exposed window is presented again without a tick.
-  SDL_Event expose{};
-  expose.type = SDL_WINDOWEVENT;
-  expose.window.event = SDL_WINDOWEVENT_EXPOSED;
-  expose.window.windowID = form->Handle()->Id();
   const int presents = draw->Video()->Presents();
-  app->DispatchEvent(&expose);
+  Send(*app, WindowEvent(form->Handle(), SDL_WINDOWEVENT_EXPOSED));
   EXPECT_EQ(draw->Video()->Presents(), presents + 1);
 
   draw->SetCursor(TCursor::crNone);

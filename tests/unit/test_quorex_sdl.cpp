@@ -7,11 +7,21 @@
 #include <vector>
 
 #include "input/Quorex.h"
+#include "platform/Events.h"
 #include "platform/Forms.h"
+#include "platform/Window.h"
 #include "platform/sdl/SdlDirectInput.h"
-#include "platform/sdl/Window.h"
 
 namespace {
+
+// Puts the event into SDL's queue and lets the event source take everything pending, as the
+// application's loop does: the SDL devices hear the events there.
+void Send(SDL_Event event) {
+  ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+  TPlatformEvent taken;
+  while (PollPlatformEvent(taken)) {
+  }
+}
 
 int Rumble(void*, Uint16, Uint16) {
   return 0;
@@ -198,16 +208,16 @@ TEST_F(QuorexSdl, MouseCountsWhatHappenedSinceTheLastRead) {
   event.type = SDL_MOUSEMOTION;
   event.motion.xrel = 3;
   event.motion.yrel = -2;
-  SdlDirectInputHandleEvent(event);
-  SdlDirectInputHandleEvent(event);
+  Send(event);
+  Send(event);
   event = {};
   event.type = SDL_MOUSEWHEEL;
   event.wheel.y = 1;
-  SdlDirectInputHandleEvent(event);
+  Send(event);
   event = {};
   event.type = SDL_MOUSEBUTTONDOWN;
   event.button.button = SDL_BUTTON_RIGHT;
-  SdlDirectInputHandleEvent(event);
+  Send(event);
 
   ASSERT_TRUE(quorex->Poll({1}));
   EXPECT_EQ(quorex->InputState.lX, 6);
@@ -217,7 +227,7 @@ TEST_F(QuorexSdl, MouseCountsWhatHappenedSinceTheLastRead) {
   EXPECT_FALSE(quorex->ButtonDown(0));
 
   event.type = SDL_MOUSEBUTTONUP;
-  SdlDirectInputHandleEvent(event);
+  Send(event);
   ASSERT_TRUE(quorex->Poll({1}));
   EXPECT_EQ(quorex->InputState.lX, 0);
   EXPECT_EQ(quorex->InputState.lZ, 0);
@@ -230,7 +240,7 @@ TEST_F(QuorexSdl, ForegroundDevicesReadNothingWithoutTheFocus) {
   TQUOREX* quorex = new TQUOREX(&form);
   quorex->SetDebugOption({dioExceptOnError});
   quorex->Initialize();
-  ASSERT_FALSE(WindowHasInputFocus(form.Handle()));
+  ASSERT_FALSE(form.Handle()->HasFocus());
   ASSERT_EQ(quorex->JoystickCount, 1);
   SetKey(SDL_SCANCODE_Z, true);
   pad.Button(0, true);

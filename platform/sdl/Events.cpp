@@ -1,0 +1,138 @@
+#include "platform/sdl/Events.h"
+
+#include <SDL.h>
+
+#include <utility>
+#include <vector>
+
+#include "platform/Events.h"
+#include "platform/sdl/SessionLoss.h"
+#include "platform/sdl/Window.h"
+
+namespace {
+
+// SDL has one event queue per process, so its listeners are the process's too.
+struct TListeners {
+  std::vector<std::pair<int, std::function<void(const SDL_Event&)>>> List;
+  int Next = 1;
+};
+TListeners& Listeners() {
+  static TListeners listeners;
+  return listeners;
+}
+
+// The window an event of the message box's kinds belongs to; 0 for other events. Wheel events
+// are left out: the mouse counts them wherever the pointer is.
+std::uint32_t OwnWindowId(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_WINDOWEVENT:
+      return e.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      return e.key.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      return e.button.windowID;
+    case SDL_MOUSEMOTION:
+      return e.motion.windowID;
+    case SDL_TEXTINPUT:
+      return e.text.windowID;
+    default:
+      return 0;
+  }
+}
+
+TPlatformEvent Translate(const SDL_Event& e) {
+  TPlatformEvent event;
+  switch (e.type) {
+    case SDL_QUIT:
+      event.Kind = TPlatformEventKind::peQuit;
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      event.Kind = TPlatformEventKind::peTargetsReset;
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      event.Kind = TPlatformEventKind::peDeviceReset;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          event.Kind = TPlatformEventKind::peClose;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          event.Kind = TPlatformEventKind::peExposed;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          event.Kind = TPlatformEventKind::peFocusGained;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          event.Kind = TPlatformEventKind::peFocusLost;
+          break;
+        default:
+          return event;
+      }
+      event.Window = FindSdlWindow(e.window.windowID);
+      break;
+    default:
+      break;
+  }
+  return event;
+}
+
+TPlatformEvent Take(const SDL_Event& e) {
+  TSdlWindow* own = FindSdlWindow(OwnWindowId(e));
+  if (own != nullptr && own->OnSdlEvent) {
+    // A copy: the box may close (and so drop its handler) on this very event.
+    const auto handler = own->OnSdlEvent;
+    handler(e);
+    // The box taking the focus still makes the program the active one.
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+      return TPlatformEvent{TPlatformEventKind::peFocusGained, own};
+    return {};
+  }
+  // Walk a copy: a listener may remove itself.
+  const auto listeners = Listeners().List;
+  for (const auto& l : listeners) l.second(e);
+  return Translate(e);
+}
+
+}  // namespace
+
+int AddSdlEventListener(std::function<void(const SDL_Event&)> listener) {
+  TListeners& l = Listeners();
+  l.List.emplace_back(l.Next, std::move(listener));
+  return l.Next++;
+}
+
+void RemoveSdlEventListener(int handle) {
+  std::erase_if(Listeners().List, [handle](const auto& l) { return l.first == handle; });
+}
+
+bool PollPlatformEvent(TPlatformEvent& event) {
+  SDL_Event e;
+  if (SDL_PollEvent(&e) == 0) return false;
+  event = Take(e);
+  return true;
+}
+
+void WaitPlatformEvent(TPlatformEvent& event) {
+  SDL_Event e;
+  WaitForEvent(e);
+  event = Take(e);
+}
+
+bool ProgramHasFocus() {
+  return SDL_GetKeyboardFocus() != nullptr;
+}
+
+void LeaveSignalsToProgram() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
+bool PostQuitRequest() {
+  if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return false;
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  quit.quit.timestamp = SDL_GetTicks();
+  return SDL_PushEvent(&quit) == 1;
+}
