@@ -1,12 +1,14 @@
+// The POSIX form of the quit signals: a thread of its own takes them with sigwait.
 #include "platform/QuitSignals.h"
 
-#include <SDL.h>
 #include <pthread.h>
 #include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#include "platform/Events.h"
 
 namespace {
 
@@ -24,17 +26,14 @@ sigset_t QuitSet() {
 void InstallQuitSignals() {
   // The signals are taken by sigwait on a thread of their own, so no code runs inside a
   // signal handler and the quit request reaches the window's thread as an ordinary event.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  LeaveSignalsToProgram();
   const sigset_t set = QuitSet();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   std::thread([set] {
     for (;;) {
       int signal = 0;
       if (sigwait(&set, &signal) != 0) continue;
-      SDL_Event quit{};
-      quit.type = SDL_QUIT;
-      quit.quit.timestamp = SDL_GetTicks();
-      if (SDL_WasInit(SDL_INIT_EVENTS) == 0 || SDL_PushEvent(&quit) != 1) {
+      if (!PostQuitRequest()) {
         std::fflush(nullptr);
         std::_Exit(128 + signal);
       }
