@@ -14,12 +14,6 @@ bool Playing = false;
 std::uint8_t Level = 0;
 std::uint8_t HighScore = 0;
 
-namespace {
-// Ticks run inside the result boxes of EndGame while the outer tick is still in its move
-// pass; only the outermost tick may start a game.
-int gTickDepth = 0;
-}  // namespace
-
 TForm1::TForm1(TComponent* owner) : TForm(owner) {
   // The window's settings, its components in order and the handlers all come from the
   // stored form; the components' after-load steps have run once this returns.
@@ -46,10 +40,6 @@ void TForm1::FormClose(TComponent*, TCloseAction&) {
 }
 
 void TForm1::DXTimerTimer(TComponent*, std::int32_t lagCount) {
-  ++gTickDepth;
-  struct Leave {
-    ~Leave() { --gTickDepth; }
-  } leave;
   TDirectDrawSurface* surface = DXDraw->Surface();
   if (surface != nullptr) surface->Fill(0);
   QUOREX->Poll({2, 0});
@@ -58,7 +48,10 @@ void TForm1::DXTimerTimer(TComponent*, std::int32_t lagCount) {
     DXSpriteEngine->Dead();
     DXSpriteEngine->Draw();
   } else {
-    Playing = QUOREX->ButtonDown(0) && gTickDepth == 1;
+    // The ticks that run while a box is open (EndGame's results, with the outer tick still in
+    // its move pass) show the title and start nothing: a game started there would replace the
+    // sprites the outer tick is still working on.
+    Playing = QUOREX->ButtonDown(0) && !Application->ModalOpen();
     if (Playing) StartGame();
     // The tick that starts a game still shows the title; the sprites come with the next one.
     if (surface != nullptr) {
