@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr std::size_t fileHeaderSize = 14;
-constexpr std::size_t infoHeaderSize = 40;
+constexpr std::size_t FileHeaderSize = 14;
+constexpr std::size_t InfoHeaderSize = 40;
 
 // Every read goes through here, so a short or lying header can never reach past the input.
 class TReader {
@@ -47,14 +47,14 @@ void TDIB::LoadFromBytes(std::span<const std::uint8_t> bytes) {
   bool hasFileHeader = false;
   std::size_t bitsOffsetFromFile = 0;
   if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
-    in.Need(0, fileHeaderSize);
+    in.Need(0, FileHeaderSize);
     hasFileHeader = true;
     bitsOffsetFromFile = in.U32(10);
-    info = fileHeaderSize;
+    info = FileHeaderSize;
   }
 
-  in.Need(info, infoHeaderSize);
-  if (in.U32(info) != infoHeaderSize) throw EInvalidGraphic("Unsupported bitmap header size");
+  in.Need(info, InfoHeaderSize);
+  if (in.U32(info) != InfoHeaderSize) throw EInvalidGraphic("Unsupported bitmap header size");
   const std::int32_t width = in.I32(info + 4);
   const std::int32_t height = in.I32(info + 8);
   const std::uint32_t planes = in.U16(info + 12);
@@ -79,7 +79,7 @@ void TDIB::LoadFromBytes(std::span<const std::uint8_t> bytes) {
   const std::uint64_t dataSize = rowBytes * static_cast<std::uint64_t>(height);
   if (imageSize != 0 && imageSize < dataSize) throw EInvalidGraphic("Invalid bitmap image size");
 
-  const std::size_t paletteOffset = info + infoHeaderSize;
+  const std::size_t paletteOffset = info + InfoHeaderSize;
   in.Need(paletteOffset, std::size_t{4} * paletteSize);
   std::size_t bitsOffset = paletteOffset + std::size_t{4} * paletteSize;
   if (hasFileHeader) {
@@ -113,7 +113,7 @@ void TDIB::LoadFromBytes(std::span<const std::uint8_t> bytes) {
 
 std::vector<std::uint8_t> TDIB::SaveToBytes() const {
   const std::uint32_t paletteBytes = static_cast<std::uint32_t>(4 * FPalette.size());
-  const std::uint32_t bitsOffset = fileHeaderSize + infoHeaderSize + paletteBytes;
+  const std::uint32_t bitsOffset = FileHeaderSize + InfoHeaderSize + paletteBytes;
   const std::uint32_t dataSize = static_cast<std::uint32_t>(FBits.size());
   const bool fullPalette = FBitCount > 0 && FPalette.size() == (std::size_t{1} << FBitCount);
 
@@ -124,7 +124,7 @@ std::vector<std::uint8_t> TDIB::SaveToBytes() const {
   Put32(out, bitsOffset + dataSize);
   Put32(out, 0);
   Put32(out, bitsOffset);
-  Put32(out, infoHeaderSize);
+  Put32(out, InfoHeaderSize);
   Put32(out, static_cast<std::uint32_t>(FWidth));
   Put32(out, static_cast<std::uint32_t>(FHeight));
   Put16(out, 1);

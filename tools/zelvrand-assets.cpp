@@ -31,7 +31,7 @@ struct TPicture {
 };
 
 // The enemy: a red disc on white, the white being its transparent colour.
-const TPicture enemy{"Enemy.bmp",
+const TPicture Enemy{"Enemy.bmp",
                      8,
                      {{'.', 0, {255, 255, 255}}, {'R', 1, {255, 0, 0}}},
                      {
@@ -48,7 +48,7 @@ const TPicture enemy{"Enemy.bmp",
 // The player: a white disc with a teal centre on black. The background uses two palette
 // slots that both hold black ('.' and ','), as the picture was painted; transparency goes by
 // colour, so both stay invisible.
-const TPicture player{
+const TPicture Player{
     "Player.bmp",
     8,
     {{'.', 0, {0, 0, 0}}, {'O', 1, {255, 255, 255}}, {'T', 2, {48, 128, 128}}, {',', 3, {0, 0, 0}}},
@@ -69,7 +69,7 @@ const TPicture player{
     },
     {{'O', 112}, {'T', 25}, {'.', 16}, {',', 16}}};
 
-const TPicture bullet{"Bullet.bmp",
+const TPicture Bullet{"Bullet.bmp",
                       4,
                       {{'.', 0, {0, 0, 0}}, {'B', 1, {0, 0, 255}}, {'O', 2, {255, 255, 255}}},
                       {
@@ -85,7 +85,7 @@ const TPicture bullet{"Bullet.bmp",
                       },
                       {{'B', 60}, {'O', 9}}};
 
-const TPicture bulletEx{"BulletEx.bmp",
+const TPicture BulletEx{"BulletEx.bmp",
                         4,
                         {{'.', 0, {0, 0, 0}}, {'B', 1, {0, 0, 255}}},
                         {
@@ -102,7 +102,7 @@ const TPicture bulletEx{"BulletEx.bmp",
                         {{'B', 69}}};
 
 // The icon's lettering: the game's name split into two words, 5 by 9 letters one pixel apart.
-const std::vector<std::string> iconLetters[2][4] = {
+const std::vector<std::string> IconLetters[2][4] = {
     {
         {"#####", "....#", "....#", "...#.", "..#..", ".#...", "#....", "#....", "#####"},
         {"#####", "#....", "#....", "#....", "###..", "#....", "#....", "#....", "#####"},
@@ -116,9 +116,9 @@ const std::vector<std::string> iconLetters[2][4] = {
         {"###..", "#..#.", "#...#", "#...#", "#...#", "#...#", "#...#", "#..#.", "###.."},
     },
 };
-constexpr int iconSize = 32;
-constexpr int iconOpaquePixels = 154;
-constexpr TColor iconColor{221, 40, 0};
+constexpr int IconSize = 32;
+constexpr int IconOpaquePixels = 154;
+constexpr TColor IconColor{221, 40, 0};
 
 void Fail(const std::string& what) {
   std::cerr << "zelvrand-assets: " << what << "\n";
@@ -207,14 +207,14 @@ std::vector<std::uint8_t> EncodePicture(const TPicture& pic) {
 }
 
 std::vector<std::uint8_t> EncodeIcon() {
-  std::vector<std::string> canvas(iconSize, std::string(iconSize, '.'));
+  std::vector<std::string> canvas(IconSize, std::string(IconSize, '.'));
   constexpr int letterWidth = 5, letterHeight = 9, wordGap = 2;
   constexpr int wordWidth = 4 * letterWidth + 3;
-  const int left = (iconSize - wordWidth) / 2;
-  const int top = (iconSize - 2 * letterHeight - wordGap) / 2;
+  const int left = (IconSize - wordWidth) / 2;
+  const int top = (IconSize - 2 * letterHeight - wordGap) / 2;
   for (int word = 0; word < 2; ++word)
     for (int letter = 0; letter < 4; ++letter) {
-      const std::vector<std::string>& glyph = iconLetters[word][letter];
+      const std::vector<std::string>& glyph = IconLetters[word][letter];
       if (static_cast<int>(glyph.size()) != letterHeight) Fail("icon glyph height");
       for (int y = 0; y < letterHeight; ++y) {
         if (static_cast<int>(glyph[y].size()) != letterWidth) Fail("icon glyph width");
@@ -227,21 +227,21 @@ std::vector<std::uint8_t> EncodeIcon() {
   int opaque = 0;
   for (const std::string& row : canvas)
     for (char c : row) opaque += c == '#';
-  if (opaque != iconOpaquePixels)
+  if (opaque != IconOpaquePixels)
     Fail("icon has " + std::to_string(opaque) + " opaque pixels, expected " +
-         std::to_string(iconOpaquePixels));
+         std::to_string(IconOpaquePixels));
 
-  constexpr std::uint32_t colorBytes = iconSize * iconSize * 4;
-  constexpr std::uint32_t maskRowBytes = (iconSize + 31) / 32 * 4;
-  constexpr std::uint32_t maskBytes = maskRowBytes * iconSize;
+  constexpr std::uint32_t colorBytes = IconSize * IconSize * 4;
+  constexpr std::uint32_t maskRowBytes = (IconSize + 31) / 32 * 4;
+  constexpr std::uint32_t maskBytes = maskRowBytes * IconSize;
   constexpr std::uint32_t imageBytes = 40 + colorBytes + maskBytes;
 
   std::vector<std::uint8_t> out;
   Put16(out, 0);  // ICONDIR: reserved, type 1 (icon), one image
   Put16(out, 1);
   Put16(out, 1);
-  out.push_back(iconSize);  // ICONDIRENTRY
-  out.push_back(iconSize);
+  out.push_back(IconSize);  // ICONDIRENTRY
+  out.push_back(IconSize);
   out.push_back(0);  // no palette
   out.push_back(0);
   Put16(out, 1);   // planes
@@ -249,19 +249,19 @@ std::vector<std::uint8_t> EncodeIcon() {
   Put32(out, imageBytes);
   Put32(out, 22);  // the image follows the directory
   // The image's height counts the colour rows and the mask rows together.
-  PutInfoHeader(out, iconSize, 2 * iconSize, 32, colorBytes + maskBytes);
-  for (int y = iconSize - 1; y >= 0; --y)
-    for (int x = 0; x < iconSize; ++x) {
+  PutInfoHeader(out, IconSize, 2 * IconSize, 32, colorBytes + maskBytes);
+  for (int y = IconSize - 1; y >= 0; --y)
+    for (int x = 0; x < IconSize; ++x) {
       const bool on = canvas[y][x] == '#';
-      out.push_back(on ? iconColor.B : 0);
-      out.push_back(on ? iconColor.G : 0);
-      out.push_back(on ? iconColor.R : 0);
+      out.push_back(on ? IconColor.B : 0);
+      out.push_back(on ? IconColor.G : 0);
+      out.push_back(on ? IconColor.R : 0);
       out.push_back(on ? 255 : 0);
     }
   // AND mask: a set bit leaves the background showing.
-  for (int y = iconSize - 1; y >= 0; --y) {
+  for (int y = IconSize - 1; y >= 0; --y) {
     std::vector<std::uint8_t> row(maskRowBytes, 0);
-    for (int x = 0; x < iconSize; ++x)
+    for (int x = 0; x < IconSize; ++x)
       if (canvas[y][x] != '#') row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
     out.insert(out.end(), row.begin(), row.end());
   }
@@ -284,7 +284,7 @@ void WriteFile(const std::string& folder, const std::string& name,
 int main(int argc, char** argv) {
   std::string folder = "assets";
   if (argc > 1) folder = argv[1];
-  for (const TPicture* pic : {&enemy, &player, &bullet, &bulletEx})
+  for (const TPicture* pic : {&Enemy, &Player, &Bullet, &BulletEx})
     WriteFile(folder, pic->FileName, EncodePicture(*pic));
   WriteFile(folder, "Zelvrand.ico", EncodeIcon());
   return 0;

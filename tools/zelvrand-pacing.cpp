@@ -28,7 +28,7 @@ TSdlVideoOutput* Video() {
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::atoi(argv[1]) : 600;
-  constexpr int kWarmUp = 60;
+  constexpr int warmUp = 60;
   if (frames <= 0) {
     std::fprintf(stderr, "zelvrand-pacing: FRAMES must be a positive number\n");
     return 2;
@@ -49,11 +49,11 @@ int main(int argc, char** argv) {
   Form1->DXTimer->OnTimer = [&](TComponent* sender, std::int32_t lag) {
     original(sender, lag);
     ++tick;
-    if (tick == kWarmUp) {
+    if (tick == warmUp) {
       Video()->RecordIntervals(true);
       cpuStart = CpuSeconds();
     }
-    if (tick == kWarmUp + frames) Application->Terminate();
+    if (tick == warmUp + frames) Application->Terminate();
   };
   Application->OnQuitRequest = [] { Application->Terminate(); };
   Application->Run();

@@ -14,25 +14,25 @@ std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at) {
   return U16(b, at) | U16(b, at + 2) << 16;
 }
 
-constexpr std::size_t dirSize = 6;
-constexpr std::size_t entrySize = 16;
-constexpr std::size_t infoSize = 40;
+constexpr std::size_t DirSize = 6;
+constexpr std::size_t EntrySize = 16;
+constexpr std::size_t InfoSize = 40;
 
 }  // namespace
 
 TSdlSurfacePtr CreateIconSurface(std::span<const std::uint8_t> ico) {
-  if (ico.size() < dirSize + entrySize) return nullptr;
+  if (ico.size() < DirSize + EntrySize) return nullptr;
   if (U16(ico, 0) != 0 || U16(ico, 2) != 1 || U16(ico, 4) < 1) return nullptr;
 
   // The first image is the one the program carries; an entry's size byte 0 means 256.
-  const std::size_t entry = dirSize;
+  const std::size_t entry = DirSize;
   const std::uint32_t bytesInRes = U32(ico, entry + 8);
   const std::uint32_t offset = U32(ico, entry + 12);
-  if (offset > ico.size() || bytesInRes > ico.size() - offset || bytesInRes < infoSize)
+  if (offset > ico.size() || bytesInRes > ico.size() - offset || bytesInRes < InfoSize)
     return nullptr;
   const std::span<const std::uint8_t> image = ico.subspan(offset, bytesInRes);
 
-  if (U32(image, 0) != infoSize) return nullptr;
+  if (U32(image, 0) != InfoSize) return nullptr;
   const auto width = static_cast<std::int32_t>(U32(image, 4));
   const auto doubledHeight = static_cast<std::int32_t>(U32(image, 8));
   if (U16(image, 12) != 1 || U16(image, 14) != 32 || U32(image, 16) != 0) return nullptr;
@@ -43,8 +43,8 @@ TSdlSurfacePtr CreateIconSurface(std::span<const std::uint8_t> ico) {
   const int height = doubledHeight / 2;
 
   const std::size_t colorBytes = static_cast<std::size_t>(width) * height * 4;
-  if (colorBytes > image.size() - infoSize) return nullptr;
-  const std::uint8_t* rows = image.data() + infoSize;
+  if (colorBytes > image.size() - InfoSize) return nullptr;
+  const std::uint8_t* rows = image.data() + InfoSize;
 
   TSdlSurfacePtr surface(
       SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));

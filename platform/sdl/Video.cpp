@@ -13,7 +13,7 @@
 namespace {
 
 // How many presents decide whether a renderer that claims vsync really waits.
-constexpr int kProbeFrames = 30;
+constexpr int ProbeFrames = 30;
 
 // A GL renderer string that names a software rasteriser: no GPU behind it.
 bool IsSoftwareGl(const char* name) {
@@ -62,10 +62,10 @@ void TFramePacer::Wait() {
     return;
   }
   // Sleeping is coarse; the last stretch is waited out on the clock.
-  constexpr std::int64_t kSpin = 300000;
-  if (deadline - now > kSpin)
+  constexpr std::int64_t spin = 300000;
+  if (deadline - now > spin)
     std::this_thread::sleep_until(
-        std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadline - kSpin)));
+        std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadline - spin)));
   while (NowNs() < deadline) {
   }
   ++FCount;
@@ -175,9 +175,9 @@ bool TSdlVideoOutput::Present(const TSurface& back, bool wait) {
     if (FRecord) FReturnIntervals.push_back(interval);
     // A renderer that claims vsync but returns much faster than the refresh does not wait:
     // pace it ourselves from now on.
-    if (!FPacing && FProbeFrames < kProbeFrames) {
+    if (!FPacing && FProbeFrames < ProbeFrames) {
       FProbeSum += interval;
-      if (++FProbeFrames == kProbeFrames && FProbeSum / kProbeFrames < FPacer.Period() * 3 / 4) {
+      if (++FProbeFrames == ProbeFrames && FProbeSum / ProbeFrames < FPacer.Period() * 3 / 4) {
         FPacing = true;
         FPacer.Reset();
       }

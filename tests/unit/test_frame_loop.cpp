@@ -16,15 +16,15 @@
 
 namespace {
 
-constexpr TRGB kBlack{0, 0, 0};
-constexpr TRGB kWhite{255, 255, 255};
+constexpr TRGB Black{0, 0, 0};
+constexpr TRGB White{255, 255, 255};
 
 // The bounding box of every pixel that is not black.
 TRect LitBounds(const TDirectDrawSurface& s) {
   TRect r{s.Width(), s.Height(), -1, -1};
   for (int y = 0; y < s.Height(); ++y)
     for (int x = 0; x < s.Width(); ++x)
-      if (!(s.Pixel(x, y) == kBlack)) {
+      if (!(s.Pixel(x, y) == Black)) {
         r.Left = std::min(r.Left, x);
         r.Top = std::min(r.Top, y);
         r.Right = std::max(r.Right, x + 1);
@@ -55,7 +55,7 @@ void ExpectPictureAt(const TDirectDrawSurface& s, const TDIB& dib, TRGB transpar
       for (const TRect& c : covered)
         hidden = hidden || (sx >= c.Left && sx < c.Right && sy >= c.Top && sy < c.Bottom);
       if (hidden) continue;
-      const TRGB want = ColourOf(dib, x, y) == transparent ? kBlack : ColourOf(dib, x, y);
+      const TRGB want = ColourOf(dib, x, y) == transparent ? Black : ColourOf(dib, x, y);
       const TRGB got = s.Pixel(sx, sy);
       ASSERT_EQ(got, want) << "pixel (" << sx << ", " << sy << ")";
       ++compared;
@@ -95,14 +95,14 @@ TEST_F(FrameLoop, TitleFrameIsBlackWithTheTextCellAt200_300) {
   EXPECT_EQ(lit.Top, 300);
   // The opaque cell: white at its corner, black text inside, one text line high (40 pixel
   // characters at 96 dpi make a line of more than 40 pixels).
-  EXPECT_EQ(s.Pixel(200, 300), kWhite);
-  EXPECT_EQ(s.Pixel(lit.Right - 1, lit.Bottom - 1), kWhite);
+  EXPECT_EQ(s.Pixel(200, 300), White);
+  EXPECT_EQ(s.Pixel(lit.Right - 1, lit.Bottom - 1), White);
   EXPECT_GT(lit.Bottom - lit.Top, 40);
   EXPECT_LT(lit.Bottom - lit.Top, 70);
   EXPECT_GT(lit.Right - lit.Left, 120);
   int blackInside = 0;
   for (int y = lit.Top; y < lit.Bottom; ++y)
-    for (int x = lit.Left; x < lit.Right; ++x) blackInside += s.Pixel(x, y) == kBlack;
+    for (int x = lit.Left; x < lit.Right; ++x) blackInside += s.Pixel(x, y) == Black;
   EXPECT_GT(blackInside, 200) << "the letters are black on the white cell";
   EXPECT_EQ(Form1->DXDraw->Cursor(), TCursor::crDefault);
 }
@@ -115,7 +115,7 @@ TEST_F(FrameLoop, ButtonZeroStartsAGameWhoseFirstFrameIsStillTheTitle) {
   EXPECT_EQ(Form1->DXDraw->Cursor(), TCursor::crNone);
   EXPECT_EQ(EnemySprite->FrameCount, 0) << "the starting tick runs no move pass";
   EXPECT_EQ(LitBounds(game.BackSurface()).Left, 200) << "only the title on the starting tick";
-  EXPECT_EQ(game.BackSurface().Pixel(232, 72), kBlack);
+  EXPECT_EQ(game.BackSurface().Pixel(232, 72), Black);
   // Root children: the enemy, then the player.
   TSprite& root = Form1->DXSpriteEngine->Engine();
   ASSERT_EQ(root.Count(), 2);
@@ -144,14 +144,14 @@ TEST_F(FrameLoop, NextFrameShowsEnemyAndPlayerPicturesAtTheirPixels) {
     bullets.push_back({box.Left - 3, box.Top - 3, box.Left + 6, box.Top + 6});
   }
   ASSERT_EQ(bullets.size(), 7u);
-  EXPECT_EQ(s.Pixel(200, 300), kBlack) << "the title is gone";
-  ExpectPictureAt(s, Picture("Enemy.bmp"), kWhite, 222, 62, bullets);
-  ExpectPictureAt(s, Picture("Player.bmp"), kBlack, 226, 496);
+  EXPECT_EQ(s.Pixel(200, 300), Black) << "the title is gone";
+  ExpectPictureAt(s, Picture("Enemy.bmp"), White, 222, 62, bullets);
+  ExpectPictureAt(s, Picture("Player.bmp"), Black, 226, 496);
   // Nothing else is drawn outside the pictures.
   TRect all = LitBounds(s);
   EXPECT_GE(all.Top, 0);
   EXPECT_LE(all.Bottom, 509);
-  EXPECT_EQ(s.Pixel(225, 496), kBlack);
+  EXPECT_EQ(s.Pixel(225, 496), Black);
 }
 
 TEST_F(FrameLoop, ASpriteAtTheEdgeShowsOnlyItsPartInsideTheField) {
@@ -187,7 +187,7 @@ TEST_F(FrameLoop, ASpriteAtTheEdgeShowsOnlyItsPartInsideTheField) {
       for (int x = 0; x < 9; ++x) {
         const int sx = c.pictureLeft + x, sy = c.pictureTop + y;
         if (sx < 0 || sy < 0 || sx >= 480 || sy >= 584) continue;
-        EXPECT_EQ(s.Pixel(sx, sy), c.drawn ? ColourOf(dib, x, y) : kBlack) << sx << "," << sy;
+        EXPECT_EQ(s.Pixel(sx, sy), c.drawn ? ColourOf(dib, x, y) : Black) << sx << "," << sy;
         ++shown;
       }
     EXPECT_GT(shown, 0);
@@ -252,7 +252,7 @@ TEST_F(FrameLoop, TicksBehindTheResultBoxesShowTheTitleAndStartNothing) {
       EXPECT_FALSE(Playing);
       EXPECT_EQ(EnemySprite, enemy);
       EXPECT_EQ(PlayerSprite, player);
-      EXPECT_EQ(game.BackSurface().Pixel(200, 300), kWhite) << "the title behind the box";
+      EXPECT_EQ(game.BackSurface().Pixel(200, 300), White) << "the title behind the box";
     }
   };
   // Put the player onto the enemy: the next tick's hit test ends the game inside its move pass.

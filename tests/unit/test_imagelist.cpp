@@ -71,23 +71,23 @@ void PrintTo(const TFormatCase& c, std::ostream* os) {
 
 class PictureDrawTest : public ::testing::TestWithParam<TFormatCase> {
  protected:
-  static constexpr int surfaceWidth = 31, surfaceHeight = 27;
+  static constexpr int SurfaceWidth = 31, SurfaceHeight = 27;
   // A background colour that none of the pictures contains.
-  static constexpr std::uint32_t background = 0x1234;
+  static constexpr std::uint32_t Background = 0x1234;
 
-  PictureDrawTest() : Surface(surfaceWidth, surfaceHeight, GetParam().Format) {
+  PictureDrawTest() : Surface(SurfaceWidth, SurfaceHeight, GetParam().Format) {
     for (const TPicture& p : pictures) LoadItem(Items.Add(), p);
   }
 
   // Draws item `index` at (x, y) on the cleared surface and compares every pixel.
   void ExpectDrawnAt(int index, int x, int y) {
-    Surface.Fill(background);
+    Surface.Fill(Background);
     const TRGB bg = Surface.Pixel(0, 0);
     Items[index].Draw(Surface, x, y, 0);
     const TPicture& p = pictures[index];
     int mismatches = 0;
-    for (int sy = 0; sy < surfaceHeight; ++sy)
-      for (int sx = 0; sx < surfaceWidth; ++sx) {
+    for (int sy = 0; sy < SurfaceHeight; ++sy)
+      for (int sx = 0; sx < SurfaceWidth; ++sx) {
         const int px = sx - x, py = sy - y;
         TRGB want = bg;
         if (py >= 0 && py < static_cast<int>(p.Map.size()) && px >= 0 &&
@@ -102,8 +102,8 @@ class PictureDrawTest : public ::testing::TestWithParam<TFormatCase> {
 
   bool Untouched() const {
     const TRGB bg = Surface.Pixel(0, 0);
-    for (int y = 0; y < surfaceHeight; ++y)
-      for (int x = 0; x < surfaceWidth; ++x)
+    for (int y = 0; y < SurfaceHeight; ++y)
+      for (int x = 0; x < SurfaceWidth; ++x)
         if (!(Surface.Pixel(x, y) == bg)) return false;
     return true;
   }
@@ -118,12 +118,12 @@ TEST_P(PictureDrawTest, DrawsExactPixelsLeavingTheTransparentColourOutClippedAtE
     const int w = Items[i].Width(), h = Items[i].Height();
     ExpectDrawnAt(i, 3, 2);                                 // whole
     ExpectDrawnAt(i, -5, -7);                               // top-left corner cut
-    ExpectDrawnAt(i, surfaceWidth - w / 2, 4);              // right edge cut
-    ExpectDrawnAt(i, 1, surfaceHeight - h / 2);             // bottom edge cut
-    ExpectDrawnAt(i, surfaceWidth - 3, surfaceHeight - 3);  // bottom-right corner
-    ExpectDrawnAt(i, -w + 1, surfaceHeight - h + 1);        // one column left
+    ExpectDrawnAt(i, SurfaceWidth - w / 2, 4);              // right edge cut
+    ExpectDrawnAt(i, 1, SurfaceHeight - h / 2);             // bottom edge cut
+    ExpectDrawnAt(i, SurfaceWidth - 3, SurfaceHeight - 3);  // bottom-right corner
+    ExpectDrawnAt(i, -w + 1, SurfaceHeight - h + 1);        // one column left
     ExpectDrawnAt(i, -w, 0);                                // just off the left
-    ExpectDrawnAt(i, surfaceWidth, 0);                      // just off the right
+    ExpectDrawnAt(i, SurfaceWidth, 0);                      // just off the right
     ExpectDrawnAt(i, 0, -h);                                // just off the top
     ExpectDrawnAt(i, -1000000, 1000000);                    // far away
   }
@@ -142,7 +142,7 @@ TEST_P(PictureDrawTest, KeyComparesColoursInTheFormatSoEveryDrawnColourStays) {
 }
 
 TEST_P(PictureDrawTest, NothingIsDrawnWithoutACopyOrForAnUnknownFrame) {
-  Surface.Fill(background);
+  Surface.Fill(Background);
   for (int i = 0; i < Items.Count(); ++i) {
     EXPECT_FALSE(Items[i].HasSurface());
     Items[i].Draw(Surface, 5, 5, 0);  // before the copies are built
