@@ -21,6 +21,22 @@ constexpr int PlayerImage = 1;
 constexpr int BulletImage = 2;
 constexpr int BulletExImage = 3;
 
+// Where the player may stand: on the 480 by 584 field its 5 by 5 box stays 4 pixels from the
+// left and top edges and at least 5 from the right and bottom ones (box corner at most 475,
+// 579). Positions are whole numbers, so these are exact.
+constexpr double PlayerMinX = 4.0;
+constexpr double PlayerMaxX = 470.0;
+constexpr double PlayerMinY = 4.0;
+constexpr double PlayerMaxY = 574.0;
+
+// A bullet whose world position is past one of these has left the field for good and removes
+// itself: 30 pixels beyond the left and top edges, 20 beyond the right and 26 beyond the bottom.
+// A bullet exactly on a margin stays.
+constexpr double BulletMinX = -30.0;
+constexpr double BulletMaxX = 500.0;
+constexpr double BulletMinY = -30.0;
+constexpr double BulletMaxY = 610.0;
+
 // cos(i / 256 * 2 * pi), with the argument formed and the cosine taken in 80-bit extended
 // precision and rounded once to double: every direction in the game comes from this one table,
 // so bullets of the same angle fly alike. Written out exactly, because the same computation in
@@ -269,7 +285,8 @@ void TBullet::Advance(std::int32_t /*lagCount*/) {
   // The margins are tested on the exact world position, not on the truncated box.
   const double worldX = WorldX();
   const double worldY = WorldY();
-  if (worldX < -30 || worldX > 500 || worldY < -30 || worldY > 610) Kill();
+  if (worldX < BulletMinX || worldX > BulletMaxX || worldY < BulletMinY || worldY > BulletMaxY)
+    Kill();
 }
 
 TBulletEx::TBulletEx(double vx, double vy) : TBullet(vx, vy, BulletExImage) {}
@@ -294,10 +311,10 @@ void TPlayer::Advance(std::int32_t /*lagCount*/) {
   Y += directions.Y * Speed;
   input.GetDirection(directions);
   X += directions.X * Speed;
-  if (X < 4) X = 4.0;
-  if (X > 470) X = 470.0;
-  if (Y < 4) Y = 4.0;
-  if (Y > 574) Y = 574.0;
+  if (X < PlayerMinX) X = PlayerMinX;
+  if (X > PlayerMaxX) X = PlayerMaxX;
+  if (Y < PlayerMinY) Y = PlayerMinY;
+  if (Y > PlayerMaxY) Y = PlayerMaxY;
   TestHits();
 }
 
