@@ -267,13 +267,13 @@ BOOL TQUOREX::EnumJoystick(const DIDEVICEINSTANCEA* instance, void* component) {
 
   if (!self->EnumeratingForceFeedback) {
     for (std::int32_t k = 0; k < self->JoystickCount; ++k) {
-      if (self->ForceFeedbackFound[k + 2] && self->JoystickNames->Get(k) == name) {
+      if (self->ForceFeedbackFound[FirstJoystickIndex + k] && self->JoystickNames->Get(k) == name) {
         return DIENUM_CONTINUE;
       }
     }
   }
-  // Sixteen slots: a seventeenth controller is not even created.
-  if (self->JoystickCount >= 16) return DIENUM_CONTINUE;
+  // A controller beyond the last slot is not even created.
+  if (self->JoystickCount >= MaxJoysticks) return DIENUM_CONTINUE;
 
   IDirectInputDevice8A* device = nullptr;
   const HRESULT result = self->DInput->CreateDevice(instance->guidInstance, &device, nullptr);
@@ -303,13 +303,13 @@ BOOL TQUOREX::EnumJoystick(const DIDEVICEINSTANCEA* instance, void* component) {
   }
   self->JoystickNames->Add(name);
   device->Acquire();
-  self->ForceFeedbackFound[slot + 2] = self->EnumeratingForceFeedback;
+  self->ForceFeedbackFound[FirstJoystickIndex + slot] = self->EnumeratingForceFeedback;
   ++self->JoystickCount;
   return DIENUM_CONTINUE;
 }
 
 void TQUOREX::SetAxisRange(DWORD offset) {
-  if (JoystickCount < 0 || JoystickCount >= 16) return;
+  if (JoystickCount < 0 || JoystickCount >= MaxJoysticks) return;
   IDirectInputDevice8A* device = Joysticks[JoystickCount];
   if (device == nullptr) return;
   DIPROPRANGE range{};
@@ -342,14 +342,14 @@ bool TQUOREX::PollDevice(bool accumulate, std::int32_t index) {
   DIJOYSTATE reading{};
   bool read = false;
   int storedAxes = 0;
-  if (index == 0) {
+  if (index == KeyboardIndex) {
     read = ReadKeyboard(reading);
-  } else if (index == 1) {
+  } else if (index == MouseIndex) {
     read = ReadMouse(reading);
     // The mouse's movement counts replace what earlier devices put on the first three axes.
     storedAxes = 3;
-  } else if (index >= 2 && index <= 17) {
-    read = ReadJoystick(index - 2, reading);
+  } else if (index >= FirstJoystickIndex && index < DeviceCount) {
+    read = ReadJoystick(index - FirstJoystickIndex, reading);
   }
   if (read) MergeReading(reading, storedAxes);
   return read;

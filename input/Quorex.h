@@ -79,6 +79,15 @@ void ReportError(const std::string& message);
 
 class TQUOREX : public TComponent {
  public:
+  // Device indices: the keyboard, the mouse, then one per controller slot.
+  static constexpr std::int32_t KeyboardIndex = 0;
+  static constexpr std::int32_t MouseIndex = 1;
+  static constexpr std::int32_t FirstJoystickIndex = 2;
+  // Controller slots: a controller beyond the sixteenth is not opened.
+  static constexpr std::int32_t MaxJoysticks = 16;
+  // Devices in all (keyboard, mouse and the controller slots): indices 0 to 17.
+  static constexpr std::int32_t DeviceCount = FirstJoystickIndex + MaxJoysticks;
+
   // Sets the defaults (DeadZone 30, AutoInitialize, foreground, [dioHaltOnError]); opens
   // nothing. In the designer a second one on the same owner raises Exception.
   explicit TQUOREX(TComponent* owner);
@@ -128,14 +137,14 @@ class TQUOREX : public TComponent {
   IDirectInput8A* DInput = nullptr;
   IDirectInputDevice8A* Keyboard = nullptr;
   IDirectInputDevice8A* Mouse = nullptr;
-  std::unique_ptr<TStringList> JoystickNames;  // product name of each filled slot
-  IDirectInputDevice8A* Joysticks[16] = {};    // an empty slot holds nothing
+  std::unique_ptr<TStringList> JoystickNames;          // product name of each filled slot
+  IDirectInputDevice8A* Joysticks[MaxJoysticks] = {};  // an empty slot holds nothing
   // DIK_ codes; entries 0-31 buttons, 32-39 directions; a code outside 0-255 is no key.
   std::int32_t KeyMap[2][40] = {};
   DIJOYSTATE InputState = {};
   std::int32_t JoystickCount = 0;
-  bool ForceFeedbackFound[18] = {};  // by device index
-  BYTE KeyState[256] = {};           // last keyboard read; bit 7 = down
+  bool ForceFeedbackFound[DeviceCount] = {};  // by device index
+  BYTE KeyState[256] = {};                    // last keyboard read; bit 7 = down
   bool EnumeratingForceFeedback = false;
 
  private:
