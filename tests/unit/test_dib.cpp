@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ struct TPictureCase {
   std::map<char, int> Counts;
   std::vector<std::string> Map;
 };
+
+void PrintTo(const TPictureCase& c, std::ostream* os) {
+  *os << c.FileName << " (" << c.BitCount << " bits per pixel)";
+}
 
 const TPictureCase pictures[] = {
     {"Enemy.bmp", 8, 20, 400, {255, 255, 255}, {{'R', 316}}, picturemaps::Enemy},

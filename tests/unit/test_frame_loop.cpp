@@ -3,6 +3,7 @@
 // result boxes and the nested ticks behind them.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <ostream>
 
 #include <filesystem>
 #include <fstream>
@@ -207,6 +208,11 @@ struct EndCase {
   std::vector<std::string> boxes;
   std::uint8_t highScoreAfter;
 };
+
+void PrintTo(const EndCase& c, std::ostream* os) {
+  *os << "level " << int{c.level} << ", best before " << int{c.highScore} << ", best after "
+      << int{c.highScoreAfter};
+}
 
 class EndGameBoxes : public FrameLoop, public ::testing::WithParamInterface<EndCase> {};
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <type_traits>
 
 #include "QuorexTestSupport.h"
@@ -22,6 +23,11 @@ struct TStepCase {
   std::string Object, Operation;
   int Occurrence;  // which call of that object and operation fails, from 0
 };
+
+// A failing step reads as what fails, not as the bytes of the case.
+void PrintTo(const TStepCase& c, std::ostream* os) {
+  *os << c.Name << " (" << c.Object << " " << c.Operation << " #" << c.Occurrence << " fails)";
+}
 
 const TStepCase StepCases[] = {
     {"Create", [](TFakeDirectInput& f, HRESULT c) { f.Create.Default = c; }, DIERR_INVALIDPARAM,
