@@ -2,6 +2,7 @@
 // aimed ring, the random generator and the rounding to even of the run-time library.
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -214,10 +215,26 @@ TEST(Random, StaysBelowItsBound) {
   EXPECT_EQ(Random(1), 0);
 }
 
+// The seed is the time of day in UTC, in milliseconds since midnight: it lies between the
+// clock read just before and just after, which no constant seed, no other unit and no local
+// time away from UTC would.
 TEST(Random, RandomizeSeedsFromTheTimeOfDay) {
+  constexpr std::int64_t day = 24LL * 60 * 60 * 1000;
+  const auto msToday = [] {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() % day;
+  };
+  const std::int64_t before = msToday();
   RandSeed = 0xFFFFFFFFu;
   Randomize();
-  EXPECT_LT(RandSeed, 24u * 60 * 60 * 1000);
+  const std::int64_t after = msToday();
+  const std::int64_t seed = RandSeed;
+  if (before <= after) {
+    EXPECT_GE(seed, before);
+    EXPECT_LE(seed, after);
+  } else {  // midnight came in between
+    EXPECT_TRUE(seed >= before || seed <= after) << seed;
+  }
 }
 
 TEST(Round, SendsHalvesToTheEvenNeighbour) {
