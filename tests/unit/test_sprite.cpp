@@ -8,6 +8,7 @@
 
 #include "platform/DXDraws.h"
 #include "platform/DXSprite.h"
+#include "platform/Resources.h"
 
 namespace {
 
@@ -438,14 +439,46 @@ TEST_F(SpriteTest, WorldPositionsSumAndBoxesTruncateTowardZero) {
   }
 }
 
+// Each of the three things an image sprite draws with may be missing: the sprite's picture,
+// the picture's drawable copy, the engine's surface. Without any one of them nothing is drawn
+// (and nothing breaks); with all three the picture lands on the surface.
 TEST_F(SpriteTest, ImageSpriteWithoutPictureOrSurfacePaintsNothing) {
+  constexpr std::uint32_t background = 0x1234;
+  TDirectDrawSurface surface(40, 40, TPixelFormat::RGB888);
+  surface.Fill(background);
+  const TRGB ground = surface.Pixel(0, 0);
+  const auto untouched = [&] {
+    for (int y = 0; y < surface.Height(); ++y)
+      for (int x = 0; x < surface.Width(); ++x)
+        if (!(surface.Pixel(x, y) == ground)) return false;
+    return true;
+  };
   auto* s = new TImageSprite(Engine.get());
+  s->X = 10;
+  s->Y = 10;
   s->Width = 3;
   s->Height = 3;
-  Engine->Draw();  // no picture, no surface: must not touch either
   TPictureCollectionItem item;
+  item.Picture.LoadFromBytes(FindResource("BulletEx.bmp"));
+  Engine->SurfaceRect = TRect{0, 0, surface.Width(), surface.Height()};
+
+  Engine->Surface = &surface;
+  Engine->Draw();
+  EXPECT_TRUE(untouched()) << "a sprite without a picture";
+
   s->Image = &item;
-  Engine->Draw();  // picture without a surface
+  Engine->Draw();
+  EXPECT_TRUE(untouched()) << "a picture without its drawable copy";
+
+  item.Restore(surface.PixelFormat());
+  Engine->Surface = nullptr;
+  Engine->Draw();
+  EXPECT_TRUE(untouched()) << "an engine without a surface";
+
+  Engine->Surface = &surface;
+  Engine->Draw();
+  // The 9 by 9 disc centred on the 3 by 3 box at (10, 10): its centre pixel at (11, 11).
+  EXPECT_EQ(surface.Pixel(11, 11), (TRGB{0, 0, 255})) << "all three there: drawn";
   EXPECT_EQ(Engine->Count(), 1);
 }
 
