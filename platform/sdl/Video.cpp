@@ -2,18 +2,13 @@
 
 #include <SDL.h>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "platform/System.h"
 #include "platform/sdl/Surface.h"
 #include "platform/sdl/Window.h"
 
 namespace {
-
-// How many presents decide whether a renderer that claims vsync really waits.
-constexpr int ProbeFrames = 30;
 
 // A GL renderer string that names a software rasteriser: no GPU behind it.
 bool IsSoftwareGl(const char* name) {
@@ -38,38 +33,10 @@ bool DriverHasDisplay() {
   return driver == nullptr ||
          (std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0);
 }
-}  // namespace
-
 std::int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return SteadyPacingClock().Now();
 }
-
-void TFramePacer::Wait() {
-  const std::int64_t now = NowNs();
-  if (!FStarted) {
-    FStarted = true;
-    FBase = now;
-    FCount = 0;
-    return;
-  }
-  const std::int64_t deadline = FBase + (FCount + 1) * FPeriod;
-  if (now >= deadline) {
-    // Late: present at once and count from here; a slow frame is never made up for.
-    FBase = now;
-    FCount = 0;
-    return;
-  }
-  // Sleeping is coarse; the last stretch is waited out on the clock.
-  constexpr std::int64_t spin = 300000;
-  if (deadline - now > spin)
-    std::this_thread::sleep_until(
-        std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadline - spin)));
-  while (NowNs() < deadline) {
-  }
-  ++FCount;
-}
+}  // namespace
 
 std::unique_ptr<TVideoOutput> CreateVideoOutput(TPlatformWindow& window, int width, int height) {
   return std::make_unique<TSdlVideoOutput>(window, width, height);
@@ -82,7 +49,9 @@ void ShowPointer(bool visible) {
 
 TSdlVideoOutput::TSdlVideoOutput(TPlatformWindow& window, int width, int height)
     : FWindow(window), FWidth(width), FHeight(height), FHasDisplay(DriverHasDisplay()) {
-  FPacer = TFramePacer(DisplayPeriodNs(SdlWindow(window).Sdl()));
+  const std::int64_t period = DisplayPeriodNs(SdlWindow(window).Sdl());
+  FPacer = TFramePacer(period);
+  FProbe = TVsyncProbe(period);
   if (!CreateRenderer() || !CreateTexture()) {
     const std::string why = SDL_GetError();
     DestroyAll();
@@ -129,8 +98,7 @@ bool TSdlVideoOutput::CreateRenderer() {
   FRendererName = info.name;
   // Until presents are seen to wait, pace them ourselves; a claimed vsync is checked below.
   FPacing = !FTrustVsync;
-  FProbeFrames = 0;
-  FProbeSum = 0;
+  FProbe.Restart();
   return true;
 }
 
@@ -175,12 +143,9 @@ bool TSdlVideoOutput::Present(const TSurface& back, bool wait) {
     if (FRecord) FReturnIntervals.push_back(interval);
     // A renderer that claims vsync but returns much faster than the refresh does not wait:
     // pace it ourselves from now on.
-    if (!FPacing && FProbeFrames < ProbeFrames) {
-      FProbeSum += interval;
-      if (++FProbeFrames == ProbeFrames && FProbeSum / ProbeFrames < FPacer.Period() * 3 / 4) {
-        FPacing = true;
-        FPacer.Reset();
-      }
+    if (!FPacing && FProbe.Add(interval)) {
+      FPacing = true;
+      FPacer.Reset();
     }
   }
   FLastPresent = now;

@@ -7,31 +7,10 @@
 
 #include "platform/Surface.h"
 #include "platform/Window.h"
+#include "platform/sdl/Pacing.h"
 #include "platform/sdl/Sdl.h"
 
 class TPlatformWindow;
-
-// Paces presents to the display's refresh from an absolute deadline, base + n * period in
-// integer nanoseconds, so that nothing drifts; a late frame starts a new base instead of
-// catching up.
-class TFramePacer {
- public:
-  explicit TFramePacer(std::int64_t periodNs) : FPeriod(periodNs) {}
-  // Waits for the next deadline: sleeps until shortly before it, then waits out the rest.
-  void Wait();
-  // Forgets the base (after a pause), so the next frame goes at once.
-  void Reset() { FStarted = false; }
-  std::int64_t Period() const { return FPeriod; }
-
- private:
-  std::int64_t FPeriod;
-  std::int64_t FBase = 0;
-  std::int64_t FCount = 0;
-  bool FStarted = false;
-};
-
-// Monotonic clock in nanoseconds.
-std::int64_t NowNs();
 
 class TSdlVideoOutput final : public TVideoOutput {
  public:
@@ -79,8 +58,7 @@ class TSdlVideoOutput final : public TVideoOutput {
   std::int64_t FLastPresent = 0;
   std::int64_t FLastSubmit = 0;
   // While a renderer claims vsync, the first presents are timed to see whether it waits.
-  int FProbeFrames = 0;
-  std::int64_t FProbeSum = 0;
+  TVsyncProbe FProbe{16666667};
   bool FRecord = false;
   int FPresents = 0;
   std::vector<std::int64_t> FIntervals;
