@@ -4,7 +4,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/install-deps.sh"
 build="$here/build-test"
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVRAND_WERROR=ON
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
 # Unit tests run on SDL's dummy drivers (set per test), in parallel. The real-window tests
