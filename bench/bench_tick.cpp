@@ -20,11 +20,11 @@
 #include <numbers>
 #include <vector>
 
+#include "SimHarness.h"
 #include "game/Unit1.h"
 #include "input/Quorex.h"
 #include "platform/DirectInput.h"
 #include "platform/sdl/Surface.h"
-#include "tools/include/SimHarness.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include <utility>
 #include <vector>
 
+#include "SimHarness.h"
+#include "SimScript.h"
 #include "game/Unit1.h"
-#include "tools/include/SimHarness.h"
-#include "tools/include/SimScript.h"
 
 namespace {
 

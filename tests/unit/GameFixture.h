@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "SimHarness.h"
 #include "WorkingFolder.h"
 #include "game/Unit1.h"
-#include "tools/include/SimHarness.h"
 
 namespace gametest {
 

@@ -16,10 +16,10 @@
 
 #include <unistd.h>
 
+#include "PictureCheck.h"
 #include "PictureMaps.h"
 #include "platform/DIB.h"
 #include "platform/Resources.h"
-#include "tests/fuzz/PictureCheck.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "SimHarness.h"
 #include "WorkingFolder.h"
 #include "game/Unit1.h"
 #include "input/Quorex.h"
 #include "platform/DIB.h"
 #include "platform/Resources.h"
-#include "tools/include/SimHarness.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/fuzz/LankDatCheck.h"
-#include "tests/fuzz/LankDatFolderCheck.h"
+#include "LankDatCheck.h"
+#include "LankDatFolderCheck.h"
 
 namespace fs = std::filesystem;
 

@@ -21,9 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include "SimHarness.h"
 #include "WorkingFolder.h"
 #include "platform/DirectInput.h"
-#include "tools/include/SimHarness.h"
 
 namespace fs = std::filesystem;
 

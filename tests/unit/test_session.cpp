@@ -15,12 +15,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "SimHarness.h"
 #include "WorkingFolder.h"
 #include "game/Session.h"
 #include "game/Unit1.h"
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
-#include "tools/include/SimHarness.h"
 
 namespace {
 
