@@ -8,8 +8,8 @@ set(ZELVRAND_HOMEPAGE "https://zelvrand.org" CACHE STRING "The game's home page 
 set(ZELVRAND_PACKAGE_MAINTAINER "The Zelvrand developers <developers@zelvrand.org>" CACHE STRING
     "Maintainer of the Debian package")
 set(ZELVRAND_APP_ID org.zelvrand.zelvrand)
-set(ZELVRAND_DIST ${CMAKE_SOURCE_DIR}/dist)
-set(ZELVRAND_DIST_OUT ${CMAKE_BINARY_DIR}/dist)
+set(ZELVRAND_DIST ${CMAKE_CURRENT_SOURCE_DIR}/dist)
+set(ZELVRAND_DIST_OUT ${CMAKE_CURRENT_BINARY_DIR}/dist)
 
 # The launcher finds the game beside itself and the box helper by this path relative to it, so
 # an installed tree still works when moved (or staged in a DESTDIR).
@@ -35,8 +35,8 @@ foreach(size ${ZELVRAND_ICON_SIZES})
   add_custom_command(
     OUTPUT ${png}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${ZELVRAND_DIST_OUT}/icons
-    COMMAND zelvrand-icon-png ${CMAKE_SOURCE_DIR}/assets/Zelvrand.ico ${scale} ${png}
-    DEPENDS zelvrand-icon-png ${CMAKE_SOURCE_DIR}/assets/Zelvrand.ico
+    COMMAND zelvrand-icon-png ${CMAKE_CURRENT_SOURCE_DIR}/assets/Zelvrand.ico ${scale} ${png}
+    DEPENDS zelvrand-icon-png ${CMAKE_CURRENT_SOURCE_DIR}/assets/Zelvrand.ico
     COMMENT "Menu icon ${size}x${size}"
     VERBATIM)
   list(APPEND iconFiles ${png})
@@ -59,7 +59,7 @@ install(TARGETS zelvrand-msgbox RUNTIME DESTINATION ${ZELVRAND_LIBEXEC_SUBDIR})
 install(FILES ${ZELVRAND_DIST_OUT}/${ZELVRAND_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${ZELVRAND_DIST_OUT}/zelvrand.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelvrand
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelvrand
         RENAME copyright)
 
 # The menu entry names the launcher by its full path (menus do not all search /usr/games), and
@@ -91,7 +91,7 @@ set(CPACK_PACKAGE_VENDOR "The Zelvrand developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "single-screen bullet-dodging arcade game")
 set(CPACK_PACKAGE_HOMEPAGE_URL ${ZELVRAND_HOMEPAGE})
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -114,8 +114,8 @@ include(CPack)
 if(ZELVRAND_TESTS)
   foreach(check install deb)
     add_test(NAME package.${check}
-             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/${check}.sh ${CMAKE_BINARY_DIR}
-                     ${CMAKE_SOURCE_DIR} ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND})
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/package/${check}.sh ${CMAKE_CURRENT_BINARY_DIR}
+                     ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND})
     set_tests_properties(package.${check} PROPERTIES TIMEOUT 300 LABELS package)
   endforeach()
 endif()
