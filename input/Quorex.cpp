@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/Forms.h"
 
@@ -82,11 +81,7 @@ EInOutError::EInOutError(int errorCode)
 
 std::string DebugLogPath() {
   std::string folder = LogFolderOverride();
-  if (folder.empty()) {
-    std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) folder = exe.parent_path().string();
-  }
+  if (folder.empty()) folder = ExecutableFolder();
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder + "quor.debug";
 }

@@ -28,3 +28,7 @@ std::int64_t Round(double x);
 
 // Ends the process at once through the normal exit path (atexit handlers run).
 [[noreturn]] void Halt(int exitCode);
+
+// The folder holding the running program's file, without a trailing separator; empty when the
+// system does not tell (platform/posix/Executable.cpp).
+std::string ExecutableFolder();
