@@ -1,5 +1,8 @@
 #pragma once
-// The main window, the frame loop, the start and end of a game, and the actors.
+// The main window, the frame loop, the start and end of a game, and the actors. The game talks
+// only to the stand-ins of platform/ (the form, the drawing surface, the sprite engine, the
+// frame timer, the image list) and to the input component of input/; what those sit on is not
+// its business.
 #include <cstdint>
 
 #include "platform/Classes.h"

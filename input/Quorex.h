@@ -1,7 +1,9 @@
 #pragma once
 // TQUOREX: the input component. It opens the keyboard, the mouse and up to sixteen game
 // controllers through DirectInput and folds them into one joystick-shaped state, so the game
-// asks only "which way is the player pushing" and "is button N down".
+// asks only "which way is the player pushing" and "is button N down". It knows DirectInput's
+// interfaces only (platform/DirectInput.h): the platform's devices or the tests' scripted ones
+// stand behind them.
 #include <cstdint>
 #include <initializer_list>
 #include <memory>

@@ -1,6 +1,15 @@
 #pragma once
 // The application object (title, main window, message loop with idle processing, activation,
 // the default error box), forms and the modal message box.
+//
+// platform/ is the stand-in layer the game talks to: one unit per unit of the toolkits it
+// stands in for (Forms, Classes, DXDraws, DXSprite, DXClass, DIB, DirectInput, System,
+// SysUtils). The stand-ins own three small interfaces to what they sit on: Surface.h (pixels
+// and text), Window.h (windows, presenting, the message box, the pointer) and Events.h (the
+// event source, quit requests, a lost session), with PlatformDirectInput8Create for the input
+// devices. platform/sdl/ implements them on SDL and is the only code that sees SDL; another
+// backend replaces that folder alone. platform/posix/ holds what is the operating system's
+// (signals, files, the executable's folder), beside which another system's forms can go.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -1,4 +1,8 @@
 #pragma once
+// platform/sdl/ is the backend beneath the stand-ins: it implements platform/Surface.h,
+// Window.h and Events.h and the platform's DirectInput devices on SDL, SDL_ttf, fontconfig and
+// (for a lost display) the X11 library, and it is the only code that includes any of them.
+//
 // What the SDL files share: owning pointers for SDL's objects and one way of treating SDL's
 // results.
 //
