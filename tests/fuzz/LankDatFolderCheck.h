@@ -47,11 +47,11 @@ class TBytes {
 };
 
 // A process id no process can have (beyond the largest the system hands out).
-constexpr const char* kEndedProcess = "99999999";
+constexpr const char* EndedProcessName = "99999999";
 
-const char* const kNames[] = {"Lank.dat", "a", "b", "c"};
+const char* const Names[] = {"Lank.dat", "a", "b", "c"};
 // "device" stands for a character device outside the folder (see Device()).
-const char* const kLinkTargets[] = {"Lank.dat", "a", "b", "c", "missing", "device", "a/x"};
+const char* const LinkTargets[] = {"Lank.dat", "a", "b", "c", "missing", "device", "a/x"};
 
 inline const fs::path& Workspace();
 
@@ -118,7 +118,7 @@ inline bool MakeSocket(const fs::path& path) {
 }
 
 inline void MakeEntry(const fs::path& folder, TBytes& bytes) {
-  const fs::path path = folder / kNames[bytes.Next() % 4];
+  const fs::path path = folder / Names[bytes.Next() % 4];
   std::error_code error;
   if (fs::symlink_status(path, error).type() != fs::file_type::not_found) return;
   const std::uint8_t kind = bytes.Next();
@@ -138,7 +138,7 @@ inline void MakeEntry(const fs::path& folder, TBytes& bytes) {
     }
     case 3:
     case 4: {
-      const std::string target = kLinkTargets[bytes.Next() % 7];
+      const std::string target = LinkTargets[bytes.Next() % 7];
       fs::create_symlink(target == "device" ? Device() : fs::path(target), path);
       break;
     }
@@ -157,7 +157,7 @@ inline void MakeEntry(const fs::path& folder, TBytes& bytes) {
       // or by this one, which still runs.
       const std::string name =
           "." + path.filename().string() + "." +
-          ((bytes.Next() & 1) != 0 ? std::string(kEndedProcess) : std::to_string(::getpid())) +
+          ((bytes.Next() & 1) != 0 ? std::string(EndedProcessName) : std::to_string(::getpid())) +
           "." + std::to_string(bytes.Next() % 3) + ".tmp";
       std::ofstream(folder / name, std::ios::binary) << "9\r\n";
       break;
@@ -241,7 +241,8 @@ inline std::string CheckSave(const fs::path& folder, int level) {
   // process ended: those are gone.
   const fs::path targetPath(target);
   const std::string targetKey = targetPath.lexically_relative(fs::canonical(folder)).string();
-  const std::string stalePrefix = "." + targetPath.filename().string() + "." + kEndedProcess + ".";
+  const std::string stalePrefix =
+      "." + targetPath.filename().string() + "." + EndedProcessName + ".";
   const fs::path targetFolder = targetPath.parent_path().lexically_relative(fs::canonical(folder));
   TSnapshot after = Snapshot(folder);
   TSnapshot expected = before;

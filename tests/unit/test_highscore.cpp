@@ -63,10 +63,10 @@ std::ostream& operator<<(std::ostream& out, const TCloseOutcome& o) {
   return out << "{'" << o.Box << "', " << (o.Closed ? "closed" : "open") << "}";
 }
 
-const std::string kOpenBox = "ファイル Lank.dat は開けません.";
-const std::string kIndexBox = "リストのインデックスが範囲を超えています (0)";
-const std::string kCreateBox = "ファイル Lank.dat を作成できません.";
-const std::string kWriteBox = "ストリームへの書き込みエラー.";
+const std::string OpenBox = "ファイル Lank.dat は開けません.";
+const std::string IndexBox = "リストのインデックスが範囲を超えています (0)";
+const std::string CreateBox = "ファイル Lank.dat を作成できません.";
+const std::string WriteBox = "ストリームへの書き込みエラー.";
 
 // A load that never stops reading must fail in the child, not take the machine's memory.
 // (The address sanitizer reserves far more address space than this and sets no limit then.)
@@ -79,11 +79,11 @@ void LimitMemory() {
 
 // Runs job in a child process and hands back what it returned, or "timed out" when it has
 // not finished within a few seconds: the child is then killed by its process id, so that a
-// load or save that waits fails the test instead of hanging it. kUnprivileged gives up the
+// load or save that waits fails the test instead of hanging it. riUnprivileged gives up the
 // rights of the super-user first (permission bits do not hold back root).
-enum TRights { kAsIs, kUnprivileged };
+enum TRights { riAsIs, riUnprivileged };
 std::string RunInChild(TRights rights, const std::function<std::string()>& job) {
-  constexpr int kDeadlineMs = 10000;
+  constexpr int deadlineMs = 10000;
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return "pipe failed";
   const pid_t child = ::fork();
@@ -91,7 +91,7 @@ std::string RunInChild(TRights rights, const std::function<std::string()>& job) 
   if (child == 0) {
     ::close(pipeFds[0]);
     LimitMemory();
-    if (rights == kUnprivileged && ::geteuid() == 0 &&
+    if (rights == riUnprivileged && ::geteuid() == 0 &&
         (::setgid(65534) != 0 || ::setuid(65534) != 0))
       ::_exit(2);
     const std::string result = job();
@@ -101,7 +101,7 @@ std::string RunInChild(TRights rights, const std::function<std::string()>& job) 
   }
   ::close(pipeFds[1]);
   std::string result;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
   bool finished = false;
   while (!finished) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -218,7 +218,7 @@ class LankDat : public ::testing::Test {
   std::vector<TMessageBoxRequest> FBoxes;
 };
 
-const TCloseOutcome kClosed{"", true};
+const TCloseOutcome ClosedOutcome{"", true};
 
 struct TReadCase {
   const char* What;
@@ -275,8 +275,8 @@ TEST_F(LankDat, ReadsTheFirstLineAsTheBestLevel) {
       {"NUL first",
        "\0"s
        "12\r\n"s,
-       0, kIndexBox},
-      {"empty file", "", 0, kIndexBox},
+       0, IndexBox},
+      {"empty file", "", 0, IndexBox},
   };
   for (const TReadCase& c : cases) {
     WriteFile("Lank.dat", c.Bytes);
@@ -288,13 +288,13 @@ TEST_F(LankDat, ReadsTheFirstLineAsTheBestLevel) {
 
 TEST_F(LankDat, MissingOrUnreadableFileShowsTheOpenError) {
   TReadOutcome outcome = ReadBestLevel();
-  EXPECT_EQ(outcome.Box, kOpenBox);
+  EXPECT_EQ(outcome.Box, OpenBox);
   EXPECT_EQ(outcome.HighScore, 0);
   EXPECT_TRUE(FolderEntries().empty()) << "reading must not create the file";
 
   fs::create_directory("Lank.dat");
   outcome = ReadBestLevel();
-  EXPECT_EQ(outcome.Box, kOpenBox);
+  EXPECT_EQ(outcome.Box, OpenBox);
   EXPECT_EQ(outcome.HighScore, 0);
 }
 
@@ -334,7 +334,7 @@ TEST_F(LankDat, SavesTheDigitsAndCrLf) {
   const std::pair<std::uint8_t, std::string> cases[] = {
       {37, "\x33\x37\x0D\x0A"}, {0, "0\r\n"}, {5, "5\r\n"}, {255, "255\r\n"}};
   for (const auto& [level, bytes] : cases) {
-    EXPECT_EQ(CloseWindow(level), kClosed);
+    EXPECT_EQ(CloseWindow(level), ClosedOutcome);
     EXPECT_EQ(ReadFile("Lank.dat"), bytes) << int(level);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Lank.dat"});
   }
@@ -343,14 +343,14 @@ TEST_F(LankDat, SavesTheDigitsAndCrLf) {
 TEST_F(LankDat, SaveLeavesOneLineOfSeveral) {
   WriteFile("Lank.dat", "12\r\n99\r\nabc\r\n");
   EXPECT_EQ(ReadBestLevel().HighScore, 12);
-  EXPECT_EQ(CloseWindow(HighScore), kClosed);
+  EXPECT_EQ(CloseWindow(HighScore), ClosedOutcome);
   EXPECT_EQ(ReadFile("Lank.dat"), "12\r\n");
 }
 
 TEST_F(LankDat, SaveKeepsThePermissionBits) {
   WriteFile("Lank.dat", "3\r\n");
   ASSERT_EQ(::chmod("Lank.dat", 0640), 0);
-  EXPECT_EQ(CloseWindow(4), kClosed);
+  EXPECT_EQ(CloseWindow(4), ClosedOutcome);
   struct stat info {};
   ASSERT_EQ(::stat("Lank.dat", &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -358,7 +358,7 @@ TEST_F(LankDat, SaveKeepsThePermissionBits) {
   // A new file gets the usual bits of a created file under the process's umask.
   fs::remove("Lank.dat");
   const mode_t previous = ::umask(027);
-  EXPECT_EQ(CloseWindow(4), kClosed);
+  EXPECT_EQ(CloseWindow(4), ClosedOutcome);
   ::umask(previous);
   ASSERT_EQ(::stat("Lank.dat", &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -367,7 +367,7 @@ TEST_F(LankDat, SaveKeepsThePermissionBits) {
 TEST_F(LankDat, SaveWritesThroughALink) {
   WriteFile("real.dat", "3\r\n");
   fs::create_symlink("real.dat", "Lank.dat");
-  EXPECT_EQ(CloseWindow(9), kClosed);
+  EXPECT_EQ(CloseWindow(9), ClosedOutcome);
   EXPECT_TRUE(fs::is_symlink("Lank.dat"));
   EXPECT_EQ(ReadFile("real.dat"), "9\r\n");
 }
@@ -377,7 +377,7 @@ TEST_F(LankDat, SaveRefusesAFolderNamedLankDat) {
   WriteFile("Lank.dat/inside", "keep");
   // Each close request shows the error and leaves the window open.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    EXPECT_EQ(CloseWindow(7), (TCloseOutcome{kCreateBox, false}));
+    EXPECT_EQ(CloseWindow(7), (TCloseOutcome{CreateBox, false}));
     EXPECT_TRUE(fs::is_directory("Lank.dat"));
     EXPECT_EQ(ReadFile("Lank.dat/inside"), "keep");
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Lank.dat"});
@@ -393,21 +393,21 @@ TEST_F(LankDat, WriteFailingMidwayKeepsThePreviousContent) {
     errno = ENOSPC;
     return -1;
   });
-  EXPECT_EQ(CloseWindow(200), (TCloseOutcome{kWriteBox, false}));
+  EXPECT_EQ(CloseWindow(200), (TCloseOutcome{WriteBox, false}));
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(ReadFile("Lank.dat"), "12\r\n");
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Lank.dat"});
 
   // A later close with a working disk saves and closes.
   FileIO::SetWrite({});
-  EXPECT_EQ(CloseWindow(200), kClosed);
+  EXPECT_EQ(CloseWindow(200), ClosedOutcome);
   EXPECT_EQ(ReadFile("Lank.dat"), "200\r\n");
 }
 
 TEST_F(LankDat, WriteWithNoProgressIsAFailure) {
   WriteFile("Lank.dat", "12\r\n");
   FileIO::SetWrite([](int, const void*, std::size_t) -> long { return 0; });
-  EXPECT_EQ(CloseWindow(1), (TCloseOutcome{kWriteBox, false}));
+  EXPECT_EQ(CloseWindow(1), (TCloseOutcome{WriteBox, false}));
   EXPECT_EQ(ReadFile("Lank.dat"), "12\r\n");
 }
 
@@ -416,22 +416,22 @@ TEST_F(LankDat, SaveRefusesAReadOnlyFileInAWritableFolder) {
   ASSERT_EQ(::chmod("Lank.dat", 0444), 0);
   ASSERT_EQ(::chmod(FFolder.c_str(), 0777), 0);
   // Replacing the file by rename would succeed here; the save must refuse all the same.
-  const std::string shown = RunInChild(kUnprivileged, [this] {
+  const std::string shown = RunInChild(riUnprivileged, [this] {
     const TCloseOutcome outcome = CloseWindow(50);
     return outcome.Box + (outcome.Closed ? "|closed" : "|open");
   });
-  EXPECT_EQ(shown, kCreateBox + "|open");
+  EXPECT_EQ(shown, CreateBox + "|open");
   EXPECT_EQ(ReadFile("Lank.dat"), "12\r\n");
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Lank.dat"});
 }
 
 TEST_F(LankDat, SaveRefusesAFolderThatCannotBeWritten) {
   ASSERT_EQ(::chmod(FFolder.c_str(), 0755), 0);
-  const std::string shown = RunInChild(kUnprivileged, [this] {
+  const std::string shown = RunInChild(riUnprivileged, [this] {
     const TCloseOutcome outcome = CloseWindow(50);
     return outcome.Box + (outcome.Closed ? "|closed" : "|open");
   });
-  EXPECT_EQ(shown, kCreateBox + "|open");
+  EXPECT_EQ(shown, CreateBox + "|open");
   EXPECT_TRUE(FolderEntries().empty());
 }
 
@@ -439,11 +439,11 @@ TEST_F(LankDat, WritableFileInAClosedFolderIsWrittenInPlace) {
   WriteFile("Lank.dat", "12\r\n99\r\n");
   ASSERT_EQ(::chmod("Lank.dat", 0666), 0);
   ASSERT_EQ(::chmod(FFolder.c_str(), 0755), 0);
-  EXPECT_EQ(RunInChild(kUnprivileged, [this] { return CloseWindow(50).Box; }), "");
+  EXPECT_EQ(RunInChild(riUnprivileged, [this] { return CloseWindow(50).Box; }), "");
   EXPECT_EQ(ReadFile("Lank.dat"), "50\r\n");
 
   // Failing midway there, the old bytes are put back.
-  EXPECT_EQ(RunInChild(kUnprivileged,
+  EXPECT_EQ(RunInChild(riUnprivileged,
                        [this] {
                          FileIO::SetWrite([](int fd, const void* data, std::size_t) -> long {
                            static int calls = 0;
@@ -453,7 +453,7 @@ TEST_F(LankDat, WritableFileInAClosedFolderIsWrittenInPlace) {
                          });
                          return CloseWindow(7).Box;
                        }),
-            kWriteBox);
+            WriteBox);
   EXPECT_EQ(ReadFile("Lank.dat"), "50\r\n");
 }
 
@@ -511,7 +511,7 @@ TEST_F(LankDat, SaveRemovesTemporaryFilesOfSavesThatWereKilled) {
   kept.push_back(".Lank.dat." + ended + ".2.tmp");
   fs::create_symlink("Lank.dat", kept.back());
 
-  EXPECT_EQ(CloseWindow(13), kClosed);
+  EXPECT_EQ(CloseWindow(13), ClosedOutcome);
   EXPECT_EQ(ReadFile("Lank.dat"), "13\r\n");
   kept.push_back("Lank.dat");
   std::sort(kept.begin(), kept.end());
@@ -525,7 +525,7 @@ TEST_F(LankDat, InPlaceSaveOfAHugeFileKeepsWhatAFailureWouldCost) {
   ASSERT_EQ(::chmod("Lank.dat", 0666), 0);
   ASSERT_EQ(::chmod(FFolder.c_str(), 0755), 0);
   // Failing midway, the first bytes come back and the length stays.
-  EXPECT_EQ(RunInChild(kUnprivileged,
+  EXPECT_EQ(RunInChild(riUnprivileged,
                        [this] {
                          FileIO::SetWrite([](int fd, const void* data, std::size_t) -> long {
                            static int calls = 0;
@@ -535,13 +535,13 @@ TEST_F(LankDat, InPlaceSaveOfAHugeFileKeepsWhatAFailureWouldCost) {
                          });
                          return CloseWindow(7).Box;
                        }),
-            kWriteBox);
+            WriteBox);
   EXPECT_EQ(fs::file_size("Lank.dat"), std::uintmax_t{1} << 30);
   std::string head(5, 'x');
   std::ifstream("Lank.dat", std::ios::binary).read(head.data(), 5);
   EXPECT_EQ(head, std::string("12\r\n\0", 5));
   // Succeeding, the file holds the one line.
-  EXPECT_EQ(RunInChild(kUnprivileged, [this] { return CloseWindow(50).Box; }), "");
+  EXPECT_EQ(RunInChild(riUnprivileged, [this] { return CloseWindow(50).Box; }), "");
   EXPECT_EQ(ReadFile("Lank.dat"), "50\r\n");
 }
 
@@ -619,7 +619,7 @@ struct TKindCase {
   const char* SavedTo;
   // Paths outside the folder that the name leads to; they must stay as they are.
   std::vector<std::string> Outside = {};
-  TRights SaveRights = kAsIs;
+  TRights SaveRights = riAsIs;
 };
 
 void PrintTo(const TKindCase& c, std::ostream* out) {
@@ -631,10 +631,10 @@ bool Write37(const char* name) {
   return true;
 }
 
-const TKindCase kKinds[] = {
-    {"Missing", [] { return true; }, 0, kOpenBox, "Lank.dat"},
+const TKindCase Kinds[] = {
+    {"Missing", [] { return true; }, 0, OpenBox, "Lank.dat"},
     {"RegularFile", [] { return Write37("Lank.dat"); }, 37, "", "Lank.dat"},
-    {"EmptyFile", [] { return std::ofstream("Lank.dat").good(); }, 0, kIndexBox, "Lank.dat"},
+    {"EmptyFile", [] { return std::ofstream("Lank.dat").good(); }, 0, IndexBox, "Lank.dat"},
     // Far beyond the read limit: read as fast as a small one, and replaced by a save.
     {"TwoGigabyteFile",
      [] { return Write37("Lank.dat") && ::truncate("Lank.dat", off_t{2} << 30) == 0; }, 37, "",
@@ -645,36 +645,36 @@ const TKindCase kKinds[] = {
      "",
      nullptr,
      {},
-     kUnprivileged},
-    {"Pipe", [] { return ::mkfifo("Lank.dat", 0666) == 0; }, 0, kOpenBox, nullptr},
+     riUnprivileged},
+    {"Pipe", [] { return ::mkfifo("Lank.dat", 0666) == 0; }, 0, OpenBox, nullptr},
     {"Folder", [] { return fs::create_directory("Lank.dat") && Write37("Lank.dat/inside"); }, 0,
-     kOpenBox, nullptr},
-    {"Socket", [] { return MakeSocket("Lank.dat"); }, 0, kOpenBox, nullptr},
+     OpenBox, nullptr},
+    {"Socket", [] { return MakeSocket("Lank.dat"); }, 0, OpenBox, nullptr},
     // The machine's own devices are saved to only without the rights of the super-user, so
     // that a save that went wrong could not replace them.
     {"LinkToDevNull",
      [] { return ::symlink("/dev/null", "Lank.dat") == 0; },
      0,
-     kOpenBox,
+     OpenBox,
      nullptr,
      {"/dev/null"},
-     kUnprivileged},
+     riUnprivileged},
     {"LinkToDevZero",
      [] { return ::symlink("/dev/zero", "Lank.dat") == 0; },
      0,
-     kOpenBox,
+     OpenBox,
      nullptr,
      {"/dev/zero"},
-     kUnprivileged},
+     riUnprivileged},
     // A device node of our own, which a save that followed the link would replace.
     {"LinkToCharacterDevice",
      [] {
        return ::mknod("zero", S_IFCHR | 0666, makedev(1, 5)) == 0 &&
               ::symlink("zero", "Lank.dat") == 0;
      },
-     0, kOpenBox, nullptr},
+     0, OpenBox, nullptr},
     // Saving through it would make a file wherever it points; it is refused.
-    {"DanglingLink", [] { return ::symlink("elsewhere.dat", "Lank.dat") == 0; }, 0, kOpenBox,
+    {"DanglingLink", [] { return ::symlink("elsewhere.dat", "Lank.dat") == 0; }, 0, OpenBox,
      nullptr},
     {"LinkToRegularFile",
      [] { return Write37("real.dat") && ::symlink("real.dat", "Lank.dat") == 0; }, 37, "",
@@ -686,10 +686,10 @@ const TKindCase kKinds[] = {
      },
      37, "", "real.dat"},
     {"LinkToFolder",
-     [] { return fs::create_directory("dir") && ::symlink("dir", "Lank.dat") == 0; }, 0, kOpenBox,
+     [] { return fs::create_directory("dir") && ::symlink("dir", "Lank.dat") == 0; }, 0, OpenBox,
      nullptr},
     {"LinkToPipe", [] { return ::mkfifo("pipe", 0666) == 0 && ::symlink("pipe", "Lank.dat") == 0; },
-     0, kOpenBox, nullptr},
+     0, OpenBox, nullptr},
 };
 
 class LankDatKinds : public LankDat, public ::testing::WithParamInterface<TKindCase> {
@@ -705,7 +705,7 @@ class LankDatKinds : public LankDat, public ::testing::WithParamInterface<TKindC
 TEST_P(LankDatKinds, StartUpReadsOnlyARegularFile) {
   const TKindCase& c = GetParam();
   const TSnapshot before = Snapshot(c.Outside);
-  const std::string seen = RunInChild(kAsIs, [this] {
+  const std::string seen = RunInChild(riAsIs, [this] {
     const TReadOutcome outcome = ReadBestLevel();
     return std::to_string(outcome.HighScore) + "|" + outcome.Box;
   });
@@ -715,7 +715,7 @@ TEST_P(LankDatKinds, StartUpReadsOnlyARegularFile) {
 
 TEST_P(LankDatKinds, CloseSavesOnlyToARegularFile) {
   const TKindCase& c = GetParam();
-  ASSERT_TRUE(c.Outside.empty() || c.SaveRights == kUnprivileged)
+  ASSERT_TRUE(c.Outside.empty() || c.SaveRights == riUnprivileged)
       << "a save that went wrong could replace a file of the machine";
   TSnapshot expected = Snapshot(c.Outside);
   const std::string seen = RunInChild(c.SaveRights, [this] {
@@ -725,7 +725,7 @@ TEST_P(LankDatKinds, CloseSavesOnlyToARegularFile) {
   const TSnapshot after = Snapshot(c.Outside);
   if (c.SavedTo == nullptr) {
     // Refused: the window stays, and nothing in the folder or behind the link changed.
-    EXPECT_EQ(seen, kCreateBox + "|open");
+    EXPECT_EQ(seen, CreateBox + "|open");
   } else {
     EXPECT_EQ(seen, "|closed");
     EXPECT_EQ(ReadFile(c.SavedTo), "42\r\n");
@@ -736,7 +736,7 @@ TEST_P(LankDatKinds, CloseSavesOnlyToARegularFile) {
   EXPECT_EQ(after, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(, LankDatKinds, ::testing::ValuesIn(kKinds),
+INSTANTIATE_TEST_SUITE_P(, LankDatKinds, ::testing::ValuesIn(Kinds),
                          [](const ::testing::TestParamInfo<TKindCase>& info) {
                            return std::string(info.param.Name);
                          });
