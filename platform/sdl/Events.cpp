@@ -126,6 +126,7 @@ bool ProgramHasFocus() {
 }
 
 void LeaveSignalsToProgram() {
+  // A hint: should SDL not take it, its own handlers turn the signals into quit events too.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 

@@ -72,6 +72,7 @@ int TFont::Height() const {
 
 int TFont::TextWidth(const std::string& text) const {
   int w = 0, h = 0;
+  // Only the message box's layout uses it: a text that cannot be measured counts as narrow.
   TTF_SizeUTF8(FFont, text.c_str(), &w, &h);
   return w;
 }

@@ -344,6 +344,7 @@ class TSdlJoystick : public TSdlDevice {
   HRESULT SetCooperativeLevel(HWND window, DWORD flags) override {
     const HRESULT result = TSdlDevice::SetCooperativeLevel(window, flags);
     // SDL drops joystick input while none of our windows has the focus unless told otherwise.
+    // A hint SDL does not take leaves the controller reading in the foreground only.
     if (result == DI_OK && (flags & DISCL_BACKGROUND) != 0) {
       SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     }
