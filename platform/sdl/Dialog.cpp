@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/sdl/FontLookup.h"
 #include "platform/sdl/Fonts.h"
 #include "platform/sdl/Window.h"
 
@@ -53,10 +54,10 @@ void DrawStopIcon(SDL_Surface* s, int x0, int y0) {
 }  // namespace
 
 std::string DialogFontFile() {
-  // fontconfig answers a Japanese request with any face; only one that has the kana counts.
+  // Without a face that has the kana the text still shows, in the title's face.
   static const std::string file = [] {
-    std::string f = FindFontFile("sans-serif:lang=ja", U'\u30D5');
-    return f.empty() ? FindFontFile("sans-serif") : f;
+    std::string f = FindFontFile(TFontRole::Japanese);
+    return f.empty() ? FindFontFile(TFontRole::Title) : f;
   }();
   return file;
 }

@@ -2,34 +2,11 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include "platform/Surface.h"
 #include "platform/System.h"
+#include "platform/sdl/FontLookup.h"
 #include "platform/sdl/Surface.h"
-
-std::string FindFontFile(const std::string& pattern, char32_t mustCover) {
-  if (!FcInit()) return {};
-  std::string result;
-  FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
-  if (pat == nullptr) return {};
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
-  FcResult res = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pat, &res);
-  if (match != nullptr) {
-    FcChar8* file = nullptr;
-    FcCharSet* chars = nullptr;
-    const bool covers =
-        mustCover == 0 || (FcPatternGetCharSet(match, FC_CHARSET, 0, &chars) == FcResultMatch &&
-                           FcCharSetHasChar(chars, mustCover));
-    if (covers && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-      result = reinterpret_cast<const char*>(file);
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(pat);
-  return result;
-}
 
 float ScreenDpi() {
   float ddpi = 0, hdpi = 0, vdpi = 0;
@@ -95,7 +72,7 @@ class TSdlTextFace final : public TTextFace {
 
  private:
   static const std::string& DefaultFaceFile() {
-    static const std::string face = FindFontFile("sans-serif");
+    static const std::string face = FindFontFile(TFontRole::Title);
     return face;
   }
   TFont FFont;

@@ -1,16 +1,11 @@
 #pragma once
-// Faces found through fontconfig, opened with SDL_ttf; the drawing surface's text face.
+// Faces opened with SDL_ttf (found through FontLookup.h); the drawing surface's text face.
 #include <memory>
 #include <string>
 
 #include "platform/sdl/Sdl.h"
 
 struct _TTF_Font;
-
-// The file of the face fontconfig matches for `pattern` ("sans-serif", "sans-serif:lang=ja").
-// With mustCover set, a match whose character set lacks that character is refused and the
-// empty string returned (fontconfig falls back to faces that cannot show the text).
-std::string FindFontFile(const std::string& pattern, char32_t mustCover = 0);
 
 // The screen's pixels per inch (96 when the display does not say).
 float ScreenDpi();

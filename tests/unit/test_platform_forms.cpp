@@ -10,6 +10,7 @@
 #include "platform/Window.h"
 #include "platform/sdl/Dialog.h"
 #include "platform/sdl/Events.h"
+#include "platform/sdl/FontLookup.h"
 #include "platform/sdl/Fonts.h"
 #include "platform/sdl/Window.h"
 
@@ -404,12 +405,12 @@ TEST_F(PlatformTest, DrawingSurfaceSetsUpOnFirstShowAndRestoresAfterAReset) {
 }
 
 TEST(Fonts, JapaneseMessagesGetAFaceThatReallyHasKana) {
-  const std::string ja = FindFontFile("sans-serif:lang=ja", U'\u30D5');
+  const std::string ja = FindFontFile(TFontRole::Japanese);
   ASSERT_FALSE(ja.empty()) << "no installed face covers Japanese";
   EXPECT_EQ(DialogFontFile(), ja);
   // A character no face has is refused rather than trusted.
-  EXPECT_TRUE(FindFontFile("sans-serif", U'\U0010FFFD').empty());
-  EXPECT_FALSE(FindFontFile("sans-serif").empty());
+  EXPECT_TRUE(FindFontconfigFile("sans-serif", U'\U0010FFFD').empty());
+  EXPECT_FALSE(FindFontFile(TFontRole::Title).empty());
 }
 
 }  // namespace
