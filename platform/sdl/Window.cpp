@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/System.h"
@@ -16,6 +18,11 @@ std::vector<TSdlWindow*>& Windows() {
   static std::vector<TSdlWindow*> windows;
   return windows;
 }
+
+// SDL's drivers that draw into memory only: nothing they draw shows on any screen.
+bool DrawsIntoMemoryOnly(std::string_view driver) {
+  return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
 }  // namespace
 
 void EnsureVideo() {
@@ -27,8 +34,33 @@ void EnsureVideo() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_PING, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-    throw Exception(std::string("Cannot open the display: ") + SDL_GetError());
+  // Left to itself, SDL falls back to a driver that draws into memory when no display can be
+  // opened, and the game would run unseen until killed. Those drivers serve only who names
+  // them in SDL_VIDEODRIVER (the tests and the simulator); otherwise SDL tries the others.
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const bool choose = asked == nullptr || *asked == '\0';
+  if (choose) {
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+      const char* driver = SDL_GetVideoDriver(i);
+      if (driver == nullptr || DrawsIntoMemoryOnly(driver)) continue;
+      if (!drivers.empty()) drivers += ',';
+      drivers += driver;
+    }
+    if (drivers.empty()) throw Exception("cannot open a display: SDL has no display driver");
+    // A hint: should SDL not take it, the check below still refuses what it falls back to.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
+  const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  const std::string why = SDL_GetError();
+  if (choose) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (!started) throw Exception("cannot open a display: " + why);
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (choose && (driver == nullptr || DrawsIntoMemoryOnly(driver))) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    throw Exception(std::string("cannot open a display: SDL chose its ") +
+                    (driver != nullptr ? driver : "unknown") + " driver, which shows nothing");
+  }
 }
 
 void StartPlatform() {

@@ -43,5 +43,7 @@ TSdlWindow* FindSdlWindow(std::uint32_t id);
 // The SDL window behind a window of this backend (every TPlatformWindow here is a TSdlWindow).
 TSdlWindow& SdlWindow(TPlatformWindow& window);
 
-// Starts SDL's video once (dummy or real driver as SDL chooses); raises Exception.
+// Starts SDL's video once, on a driver that shows what it draws: the ones that only draw into
+// memory (dummy, offscreen) only when SDL_VIDEODRIVER names them. Raises Exception "cannot open
+// a display: " and SDL's reason when there is none.
 void EnsureVideo();
