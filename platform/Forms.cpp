@@ -29,6 +29,11 @@ HWND TForm::Handle() {
     FWindow = CreatePlatformWindow(Caption, Left, Top, ClientWidth, ClientHeight,
                                    BorderStyle == TBorderStyle::bsSizeable);
     FWindow->OnEvent = [this](const TPlatformEvent& event) { HandleWindowEvent(event); };
+    // The minimise and maximise boxes sit beside the system menu's close box: without the
+    // menu there is neither.
+    const bool menu = (BorderIcons & biSystemMenu) != 0;
+    FWindow->SetBorderIcons(menu, menu && (BorderIcons & biMinimize) != 0,
+                            menu && (BorderIcons & biMaximize) != 0);
     FWindow->SetIcon(FindResource("Zelvrand.ico"));
   }
   return FWindow.get();

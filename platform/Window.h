@@ -30,6 +30,12 @@ class TPlatformWindow {
   // Sets the window's icon from the bytes of an .ico file; bytes that are not such an icon
   // leave the window system's default.
   virtual void SetIcon(std::span<const std::uint8_t> icoBytes) = 0;
+  // Asks for the title-bar buttons of the window's border icons before it is first shown: the
+  // close box and window menu with systemMenu, the minimise and maximise buttons only when
+  // asked for. A window system that takes no such request draws its own (the default).
+  virtual void SetBorderIcons(bool systemMenu, bool minimizeBox, bool maximizeBox) {
+    (void)systemMenu, (void)minimizeBox, (void)maximizeBox;
+  }
 
   // Told by the application's dispatch of the events that concern this window (a close
   // request, an exposed client area, the focus).

@@ -9,6 +9,7 @@
 #include "platform/sdl/FontLookup.h"
 #include "platform/sdl/Fonts.h"
 #include "platform/sdl/Window.h"
+#include "platform/sdl/WindowX11.h"
 
 namespace {
 // The boxes now open, the innermost last. Only that one takes keys and clicks: a box opened
@@ -86,9 +87,14 @@ TSdlMessageDialog::TSdlMessageDialog(const std::string& text, const std::string&
   FButtonX = (FWidth - FButtonW) / 2;
   FButtonY = FHeight - Pad - FButtonH;
   FWindow = std::make_unique<TSdlWindow>(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                         FWidth, FHeight, false, SDL_WINDOW_ALWAYS_ON_TOP);
-  // Only where the window manager supports it; the box is kept on top all the same.
+                                         FWidth, FHeight, false);
+  // To the window manager the box is a modal dialog of the main window, kept above that window
+  // and not above every other program's; it offers no minimise or maximise (a minimised box
+  // would take the main window with it). Where the window manager does not take these hints
+  // the box is an ordinary window: its loop keeps the main window disabled all the same.
   if (owner != nullptr) SDL_SetWindowModalFor(FWindow->Sdl(), SdlWindow(*owner).Sdl());
+  MarkX11ModalDialog(FWindow->Sdl());
+  FWindow->SetBorderIcons(true, false, false);
   FWindow->OnSdlEvent = [this](const SDL_Event& e) { HandleEvent(e); };
 }
 

@@ -10,6 +10,7 @@
 #include "platform/System.h"
 #include "platform/sdl/Icon.h"
 #include "platform/sdl/SessionLoss.h"
+#include "platform/sdl/WindowX11.h"
 
 namespace {
 // Every window of the program, so that an event's window id leads back to its window. SDL's
@@ -82,10 +83,21 @@ TSdlWindow::TSdlWindow(const std::string& caption, int x, int y, int w, int h, b
   if (FWindow == nullptr) throw Exception(std::string("Cannot create a window: ") + SDL_GetError());
   FId = SDL_GetWindowID(FWindow.get());
   Windows().push_back(this);
+  SDL_AddEventWatch(&TSdlWindow::WatchShown, this);
 }
 
 TSdlWindow::~TSdlWindow() {
+  SDL_DelEventWatch(&TSdlWindow::WatchShown, this);
   std::erase(Windows(), this);
+}
+
+int TSdlWindow::WatchShown(void* self, SDL_Event* e) {
+  // Called as the event is queued, on the thread that queues it (window events: this one).
+  auto* window = static_cast<TSdlWindow*>(self);
+  if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_SHOWN &&
+      e->window.windowID == window->FId && window->FBorderIcons.has_value())
+    window->ApplyBorderIcons();
+  return 0;
 }
 
 void TSdlWindow::Show() {
@@ -98,6 +110,17 @@ void TSdlWindow::Hide() {
 void TSdlWindow::SetIcon(std::span<const std::uint8_t> icoBytes) {
   const TSdlSurfacePtr icon = CreateIconSurface(icoBytes);
   if (icon != nullptr) SDL_SetWindowIcon(FWindow.get(), icon.get());
+}
+
+void TSdlWindow::SetBorderIcons(bool systemMenu, bool minimizeBox, bool maximizeBox) {
+  FBorderIcons = TBorderIcons{systemMenu, minimizeBox, maximizeBox};
+  ApplyBorderIcons();
+}
+
+void TSdlWindow::ApplyBorderIcons() {
+  const bool resizable = (SDL_GetWindowFlags(FWindow.get()) & SDL_WINDOW_RESIZABLE) != 0;
+  SetX11Decorations(FWindow.get(), FBorderIcons->SystemMenu, FBorderIcons->Minimize,
+                    FBorderIcons->Maximize, resizable);
 }
 
 void TSdlWindow::Activate() {

@@ -2,6 +2,7 @@
 // The SDL windows behind TPlatformWindow, found again by SDL's window id.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -25,6 +26,7 @@ class TSdlWindow final : public TPlatformWindow {
   void Activate() override;
   bool HasFocus() const override;
   void SetIcon(std::span<const std::uint8_t> icoBytes) override;
+  void SetBorderIcons(bool systemMenu, bool minimizeBox, bool maximizeBox) override;
 
   SDL_Window* Sdl() const { return FWindow.get(); }
   std::uint32_t Id() const { return FId; }
@@ -34,8 +36,18 @@ class TSdlWindow final : public TPlatformWindow {
   std::function<void(const SDL_Event& event)> OnSdlEvent;
 
  private:
+  struct TBorderIcons {
+    bool SystemMenu, Minimize, Maximize;
+  };
+  // Asks for the border icons once more when SDL shows the window: SDL makes a new system
+  // window behind the same SDL window when a renderer needs another kind (OpenGL), and shows
+  // that one with its own defaults.
+  static int WatchShown(void* self, SDL_Event* event);
+  void ApplyBorderIcons();
+
   TSdlWindowPtr FWindow;
   std::uint32_t FId = 0;
+  std::optional<TBorderIcons> FBorderIcons;
 };
 
 // The program's window with this SDL window id, or null.

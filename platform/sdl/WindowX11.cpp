@@ -1,0 +1,131 @@
+#include "platform/sdl/WindowX11.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <vector>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// After SDL: the display library's headers define names such as None and Bool as macros.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+struct TX11Window {
+  Display* Connection = nullptr;
+  Window Id = 0;
+};
+
+// SDL's own connection and window id for the window, when it is on X.
+bool OnX11(SDL_Window* window, TX11Window& x) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+      info.subsystem != SDL_SYSWM_X11)
+    return false;
+  x.Connection = info.info.x11.display;
+  x.Id = info.info.x11.window;
+  return x.Connection != nullptr && x.Id != 0;
+}
+
+Atom Intern(Display* d, const char* name) {
+  return XInternAtom(d, name, False);
+}
+
+// The atoms of an ATOM list property (empty when it is not set).
+std::vector<Atom> AtomList(Display* d, Window w, Atom property) {
+  std::vector<Atom> atoms;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, property, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                         &data) == Success &&
+      data != nullptr) {
+    if (type == XA_ATOM && format == 32) {
+      const auto* list = reinterpret_cast<const Atom*>(data);
+      atoms.assign(list, list + count);
+    }
+    XFree(data);
+  }
+  return atoms;
+}
+
+// The Motif hints' fields and bits, as window managers read them.
+struct TMotifHints {
+  unsigned long Flags, Functions, Decorations;
+  long InputMode;
+  unsigned long InputStatus;
+};
+constexpr unsigned long MotifHasFunctions = 1 << 0, MotifHasDecorations = 1 << 1;
+constexpr unsigned long MotifResize = 1 << 1, MotifMove = 1 << 2, MotifMinimize = 1 << 3,
+                        MotifMaximize = 1 << 4, MotifClose = 1 << 5;
+constexpr unsigned long MotifBorder = 1 << 1, MotifResizeHandle = 1 << 2, MotifTitle = 1 << 3,
+                        MotifMenu = 1 << 4, MotifMinimizeButton = 1 << 5,
+                        MotifMaximizeButton = 1 << 6;
+
+}  // namespace
+
+void MarkX11ModalDialog(SDL_Window* window) {
+  TX11Window x;
+  if (!OnX11(window, x)) return;
+  const Atom dialog = Intern(x.Connection, "_NET_WM_WINDOW_TYPE_DIALOG");
+  XChangeProperty(x.Connection, x.Id, Intern(x.Connection, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&dialog), 1);
+  // The window manager takes the states it finds when the window is mapped, and from then on
+  // keeps them itself; without one the property stays as written here.
+  const Atom state = Intern(x.Connection, "_NET_WM_STATE");
+  const Atom modal = Intern(x.Connection, "_NET_WM_STATE_MODAL");
+  std::vector<Atom> states = AtomList(x.Connection, x.Id, state);
+  bool present = false;
+  for (const Atom a : states) present = present || a == modal;
+  if (!present) states.push_back(modal);
+  XChangeProperty(x.Connection, x.Id, state, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(states.data()),
+                  static_cast<int>(states.size()));
+  XFlush(x.Connection);
+}
+
+void SetX11Decorations(SDL_Window* window, bool closeBox, bool minimizeBox, bool maximizeBox,
+                       bool resizable) {
+  TX11Window x;
+  if (!OnX11(window, x)) return;
+  TMotifHints hints{MotifHasFunctions | MotifHasDecorations, MotifMove, MotifBorder | MotifTitle, 0,
+                    0};
+  if (closeBox) {
+    hints.Functions |= MotifClose;
+    hints.Decorations |= MotifMenu;
+  }
+  if (minimizeBox) {
+    hints.Functions |= MotifMinimize;
+    hints.Decorations |= MotifMinimizeButton;
+  }
+  if (maximizeBox) {
+    hints.Functions |= MotifMaximize;
+    hints.Decorations |= MotifMaximizeButton;
+  }
+  if (resizable) {
+    hints.Functions |= MotifResize;
+    hints.Decorations |= MotifResizeHandle;
+  }
+  const Atom motif = Intern(x.Connection, "_MOTIF_WM_HINTS");
+  XChangeProperty(x.Connection, x.Id, motif, motif, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&hints), 5);
+  // On a display where no program has named the Motif hints yet, SDL asks for a border by
+  // making the window transient for the root window instead, which makes it a dialog of
+  // nothing to a window manager started later: the hints say it all now.
+  Window parent = 0;
+  if (XGetTransientForHint(x.Connection, x.Id, &parent) != 0 &&
+      parent == DefaultRootWindow(x.Connection))
+    XDeleteProperty(x.Connection, x.Id, XA_WM_TRANSIENT_FOR);
+  XFlush(x.Connection);
+}
+
+#else
+
+// SDL without its X11 driver: nothing here is ever on X.
+void MarkX11ModalDialog(SDL_Window*) {}
+void SetX11Decorations(SDL_Window*, bool, bool, bool, bool) {}
+#endif
