@@ -10,7 +10,7 @@ play=(
 )
 test=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils openbox imagemagick python3 python3-fonttools
+  xvfb xauth xdotool x11-utils x11-xserver-utils openbox imagemagick python3 python3-fonttools
   desktop-file-utils appstream dpkg-dev man-db
 )
 case "${1:-}" in

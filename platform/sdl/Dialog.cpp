@@ -3,9 +3,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <vector>
 
+#include "platform/sdl/Events.h"
 #include "platform/sdl/FontLookup.h"
 #include "platform/sdl/Fonts.h"
 #include "platform/sdl/Window.h"
@@ -19,6 +22,9 @@ std::vector<const TSdlMessageDialog*>& OpenBoxes() {
   static std::vector<const TSdlMessageDialog*> boxes;
   return boxes;
 }
+
+// The keys that dismiss a box.
+constexpr SDL_Keycode DismissKeys[] = {SDLK_RETURN, SDLK_KP_ENTER, SDLK_SPACE, SDLK_ESCAPE};
 
 constexpr int Pad = 18;
 constexpr int IconSize = 32;
@@ -99,11 +105,47 @@ TSdlMessageDialog::TSdlMessageDialog(const std::string& text, const std::string&
 }
 
 TSdlMessageDialog::~TSdlMessageDialog() {
+  if (FReleaseListener != 0) RemoveSdlEventListener(FReleaseListener);
+  if (FHearingX11) HearX11Events(false);
   std::erase(OpenBoxes(), this);
 }
 
+bool TSdlMessageDialog::KeyHeld(SDL_Keycode key) const {
+  // The X server knows. SDL's own state would do only while no focus moved: it lets go of every
+  // key when a window loses the focus, and the next auto-repeat of a key still held then comes
+  // as a fresh press.
+  if (const std::optional<bool> held = X11KeyHeld(FWindow->Sdl(), key)) return *held;
+  return SDL_GetKeyboardState(nullptr)[SDL_GetScancodeFromKey(key)] != 0;
+}
+
+void TSdlMessageDialog::ForgetReleasedKeys() {
+  std::erase_if(FHeldSinceOpen, [this](SDL_Keycode key) { return !KeyHeld(key); });
+  if (FHeldSinceOpen.empty() && FHearingX11) {
+    HearX11Events(false);
+    FHearingX11 = false;
+  }
+}
+
 void TSdlMessageDialog::Open() {
-  if (!FOpen) OpenBoxes().push_back(this);
+  if (!FOpen) {
+    OpenBoxes().push_back(this);
+    // A key held as the box opens (Escape held through the hit, Space held from the title)
+    // was pressed for the game, not for the box.
+    for (const SDL_Keycode key : DismissKeys)
+      if (KeyHeld(key)) FHeldSinceOpen.push_back(key);
+    // Released while another window has the focus (before the box gets it, or when the player
+    // looks elsewhere), the key's release goes to that window; released after the focus moved
+    // to the box, SDL drops it (it let go of the key when the focus moved), but the X server
+    // still reports it.
+    if (!FHeldSinceOpen.empty()) {
+      HearX11Events(true);
+      FHearingX11 = true;
+    }
+    FReleaseListener = AddSdlEventListener([this](const SDL_Event& e) {
+      if (!FHeldSinceOpen.empty() && (e.type == SDL_KEYUP || IsX11KeyRelease(e)))
+        ForgetReleasedKeys();
+    });
+  }
   FOpen = true;
   FWindow->Show();
   FWindow->Activate();
@@ -121,19 +163,20 @@ void TSdlMessageDialog::HandleEvent(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_CLOSE && innermost) FClosed = true;
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN)
         Paint();
+      // A key let go of while another window had the focus sent us no release.
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) ForgetReleasedKeys();
+      break;
+    case SDL_KEYUP:
+      ForgetReleasedKeys();
       break;
     case SDL_KEYDOWN:
-      if (!innermost) break;
-      switch (e.key.keysym.sym) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-        case SDLK_SPACE:
-        case SDLK_ESCAPE:
-          FClosed = true;
-          break;
-        default:
-          break;
-      }
+      if (!innermost || e.key.repeat != 0) break;
+      if (std::find(std::begin(DismissKeys), std::end(DismissKeys), e.key.keysym.sym) ==
+          std::end(DismissKeys))
+        break;
+      if (std::find(FHeldSinceOpen.begin(), FHeldSinceOpen.end(), e.key.keysym.sym) ==
+          FHeldSinceOpen.end())
+        FClosed = true;
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (innermost && e.button.button == SDL_BUTTON_LEFT && onButton(e.button.x, e.button.y)) {

@@ -1,8 +1,11 @@
 #pragma once
 // The modal message box window behind TMessageDialog: caption, text, an optional stop icon
 // and one OK button.
+#include <SDL_keycode.h>
+
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Window.h"
 
@@ -25,7 +28,13 @@ class TSdlMessageDialog final : public TMessageDialog {
 
  private:
   // The box's own events: Enter, Space, Escape, a click on OK or the close box dismiss it.
+  // A key counts only when its press begins while the box is open: a key already held when
+  // the box opened does nothing until it has been released, and auto-repeat never counts.
   void HandleEvent(const SDL_Event& event);
+  // Whether a key is held down now.
+  bool KeyHeld(SDL_Keycode key) const;
+  // Forgets the keys held since the box opened that are no longer held.
+  void ForgetReleasedKeys();
   // Draws the box into its window.
   void Paint();
 
@@ -34,6 +43,12 @@ class TSdlMessageDialog final : public TMessageDialog {
   bool FClosed = false;
   bool FOpen = false;
   bool FButtonDown = false;
+  // The keys that dismiss the box which were held when it opened and have not been released
+  // since.
+  std::vector<SDL_Keycode> FHeldSinceOpen;
+  // Hears the key releases that go to other windows (or that SDL drops) while the box is open.
+  int FReleaseListener = 0;
+  bool FHearingX11 = false;
   std::unique_ptr<TFont> FFont;
   std::unique_ptr<TSdlWindow> FWindow;
   int FWidth = 0, FHeight = 0;

@@ -3,13 +3,16 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cstring>
 #include <vector>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 // After SDL: the display library's headers define names such as None and Bool as macros.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -65,6 +68,21 @@ constexpr unsigned long MotifResize = 1 << 1, MotifMove = 1 << 2, MotifMinimize 
 constexpr unsigned long MotifBorder = 1 << 1, MotifResizeHandle = 1 << 2, MotifTitle = 1 << 3,
                         MotifMenu = 1 << 4, MotifMinimizeButton = 1 << 5,
                         MotifMaximizeButton = 1 << 6;
+
+KeySym X11Symbol(int key) {
+  switch (key) {
+    case SDLK_RETURN:
+      return XK_Return;
+    case SDLK_KP_ENTER:
+      return XK_KP_Enter;
+    case SDLK_SPACE:
+      return XK_space;
+    case SDLK_ESCAPE:
+      return XK_Escape;
+    default:
+      return NoSymbol;
+  }
+}
 
 }  // namespace
 
@@ -123,9 +141,45 @@ void SetX11Decorations(SDL_Window* window, bool closeBox, bool minimizeBox, bool
   XFlush(x.Connection);
 }
 
+std::optional<bool> X11KeyHeld(SDL_Window* window, int key) {
+  TX11Window x;
+  const KeySym symbol = X11Symbol(key);
+  if (symbol == NoSymbol || !OnX11(window, x)) return std::nullopt;
+  char keys[32] = {};
+  XQueryKeymap(x.Connection, keys);
+  // Any key of the keyboard that types the symbol counts (a second Enter, say).
+  for (int code = 8; code < 256; ++code) {
+    if ((keys[code / 8] & (1 << (code % 8))) == 0) continue;
+    if (XkbKeycodeToKeysym(x.Connection, static_cast<KeyCode>(code), 0, 0) == symbol) return true;
+  }
+  return false;
+}
+
+void HearX11Events(bool on) {
+  // SDL's event queue is the process's, and so is this count.
+  static int listeners = 0;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
+  if (on && listeners++ == 0) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  if (!on && listeners > 0 && --listeners == 0) SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
+}
+
+bool IsX11KeyRelease(const SDL_Event& e) {
+  return e.type == SDL_SYSWMEVENT && e.syswm.msg != nullptr &&
+         e.syswm.msg->subsystem == SDL_SYSWM_X11 && e.syswm.msg->msg.x11.event.type == KeyRelease;
+}
+
 #else
 
 // SDL without its X11 driver: nothing here is ever on X.
 void MarkX11ModalDialog(SDL_Window*) {}
 void SetX11Decorations(SDL_Window*, bool, bool, bool, bool) {}
+std::optional<bool> X11KeyHeld(SDL_Window*, int) {
+  return std::nullopt;
+}
+void HearX11Events(bool) {}
+bool IsX11KeyRelease(const SDL_Event&) {
+  return false;
+}
+
 #endif

@@ -189,7 +189,8 @@ TEST_F(PlatformTest, FormCloseRunsTheHandlerAndAnErrorKeepsTheWindowOpen) {
   EXPECT_EQ(closes, 2);
 }
 
-// A real box window: its nested loop runs idle processing until a key or a close dismisses it.
+// A real box window: its nested loop runs idle processing until a key or a close dismisses it;
+// other keys and the auto-repeat of a dismissing key do not.
 TEST_F(PlatformTest, MessageBoxRunsTicksBehindItUntilDismissed) {
   auto* form = new TForm(app.get());
   form->Caption = "Zelvrand";
@@ -204,6 +205,7 @@ TEST_F(PlatformTest, MessageBoxRunsTicksBehindItUntilDismissed) {
     e.type = SDL_KEYDOWN;
     e.key.state = SDL_PRESSED;
     e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
     return e;
   };
   SDL_Event close{};
@@ -229,10 +231,16 @@ TEST_F(PlatformTest, MessageBoxRunsTicksBehindItUntilDismissed) {
     app->OnIdle = [&](TComponent*, bool& done) {
       done = false;
       if (++ticks == 3) {
-        // Other keys do not dismiss the box.
+        // Other keys do not dismiss the box, nor does a dismissing key's auto-repeat.
         SDL_Event other = key(SDLK_a);
         other.key.windowID = shown;
         SDL_PushEvent(&other);
+        if (way.event.type == SDL_KEYDOWN) {
+          SDL_Event repeat = way.event;
+          repeat.key.repeat = 1;
+          repeat.key.windowID = shown;
+          SDL_PushEvent(&repeat);
+        }
       }
       if (ticks == 6) {
         seenDialog = shown;
