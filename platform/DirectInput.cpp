@@ -19,6 +19,8 @@ const char ModuleInstance = 0;
 
 const HINSTANCE HInstance = const_cast<char*>(&ModuleInstance);
 
+namespace DirectInputGuids {
+
 const GUID GUID_XAxis = ObjectGuid(0xA36D02E0);
 const GUID GUID_YAxis = ObjectGuid(0xA36D02E1);
 const GUID GUID_ZAxis = ObjectGuid(0xA36D02E2);
@@ -35,6 +37,8 @@ const GUID IID_IDirectInput8A = {
     0xBF798030, 0x483A, 0x4DA2, {0xAA, 0x99, 0x5D, 0x64, 0xED, 0x36, 0x97, 0x00}};
 // Predefined properties are small numbers rather than real identifiers.
 const GUID DIPROP_RANGE = {4, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+
+}  // namespace DirectInputGuids
 
 namespace {
 

@@ -208,13 +208,17 @@ struct DIDEVICEINSTANCEA {
   WORD wUsage;
 };
 
-// Object types, system devices and interface identifiers.
+// Object types, system devices and interface identifiers. They have a namespace of their own:
+// on Windows the system's DirectInput, which SDL links, defines the same names.
+namespace DirectInputGuids {
 extern const GUID GUID_XAxis, GUID_YAxis, GUID_ZAxis, GUID_RxAxis, GUID_RyAxis, GUID_RzAxis;
 extern const GUID GUID_Slider, GUID_Button, GUID_Key, GUID_POV;
 extern const GUID GUID_SysKeyboard, GUID_SysMouse;
 extern const GUID IID_IDirectInput8A;
 // Property identifiers for SetProperty.
 extern const GUID DIPROP_RANGE;
+}  // namespace DirectInputGuids
+using namespace DirectInputGuids;
 
 // The keyboard: 256 key bytes, one per DIK_ code.
 extern const DIDATAFORMAT c_dfDIKeyboard;

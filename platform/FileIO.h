@@ -8,15 +8,22 @@
 
 namespace FileIO {
 
-// Writes up to size bytes to the open descriptor; returns the number written, or -1 with
-// errno set, as POSIX write does.
-using TWriteFunction = std::function<long(int fd, const void* data, std::size_t size)>;
+// An open file as the system names it: a descriptor on POSIX systems, a handle on Windows.
+#if defined(_WIN32)
+using TFile = void*;
+#else
+using TFile = int;
+#endif
+
+// Writes up to size bytes to the open file; returns the number written, or -1 with the
+// system's error set (errno; on Windows the thread's last error), as the system's own write does.
+using TWriteFunction = std::function<long(TFile file, const void* data, std::size_t size)>;
 
 // Replaces the write call of every later save and returns the previous one; an empty function
-// puts back ::write.
+// puts back the system's own write.
 TWriteFunction SetWrite(TWriteFunction write);
 
 // Writes through the current write call.
-long Write(int fd, const void* data, std::size_t size);
+long Write(TFile file, const void* data, std::size_t size);
 
 }  // namespace FileIO

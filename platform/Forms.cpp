@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/Events.h"
+#include "platform/QuitSignals.h"
 #include "platform/Resources.h"
 #include "platform/SysUtils.h"
 #include "platform/Window.h"
@@ -123,6 +124,11 @@ TApplication::~TApplication() {
 void TApplication::Initialize() {
   SetSessionLossHandler([](const std::string& cause) {
     if (Application != nullptr) Application->SessionLost(cause);
+  });
+  // A session that ends under the program is a quit request that cannot wait in the queue.
+  SetSessionEndHandler([] {
+    if (Application != nullptr)
+      Application->DispatchEvent(TPlatformEvent{TPlatformEventKind::peQuit});
   });
   StartPlatform();
   FPlatformStarted = true;

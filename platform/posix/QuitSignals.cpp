@@ -40,3 +40,7 @@ void InstallQuitSignals() {
     }
   }).detach();
 }
+
+void SetSessionEndHandler(TSessionEndHandler) {
+  // The end of a session comes as SIGHUP or SIGTERM, which the thread above queues.
+}

@@ -32,7 +32,7 @@ TWriteFunction SetWrite(TWriteFunction write) {
   return previous;
 }
 
-long Write(int fd, const void* data, std::size_t size) {
+long Write(TFile fd, const void* data, std::size_t size) {
   return CurrentWrite(fd, data, size);
 }
 
