@@ -1,0 +1,103 @@
+# The Windows build: cross-built with MinGW-w64 (cmake/mingw-w64.cmake) on SDL2, SDL2_ttf and
+# FreeType built from Debian's sources by scripts/lib/windows-deps.sh, everything linked into
+# the programs, so that they run with no DLL beside them. scripts/windows.sh configures it as
+#   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_PREFIX_PATH=DEPS
+#         -DCMAKE_FIND_ROOT_PATH=DEPS -DZELVRAND_WINE=/usr/lib/wine/wine64 ...
+# Included by CMakeLists.txt in place of the Linux libraries; its functions are called there.
+
+enable_language(RC)
+find_package(SDL2 REQUIRED CONFIG)
+# Brings FreeType (Freetype::Freetype) with it.
+find_package(SDL2_ttf REQUIRED CONFIG)
+
+# What the system's parts of platform/ are built from, and the SDL backend's files that
+# belong to other systems (fontconfig, X11).
+set(ZELVRAND_SYSTEM_FOLDER win32)
+set(ZELVRAND_SDL_ELSEWHERE
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/sdl/FontLookupFontconfig.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/sdl/SessionLossX11.cpp)
+# FreeType also tells the face lookup which faces have which characters.
+set(ZELVRAND_PLATFORM_LIBRARIES SDL2_ttf::SDL2_ttf-static SDL2::SDL2-static Freetype::Freetype)
+
+add_compile_definitions(
+  # windows.h without its rarely used parts and without min and max as macros.
+  WIN32_LEAN_AND_MEAN NOMINMAX
+  # No main renamed to SDL_main: the programs' own main is the entry, as everywhere else.
+  SDL_MAIN_HANDLED
+  # printf's own formatting, as the C standard has it: the simulator's "%.17g" and "%lld" print
+  # as they print on Linux.
+  __USE_MINGW_ANSI_STDIO=1)
+# The C and C++ run-time libraries and the threads go into every program.
+add_link_options(-static)
+# No Google Benchmark for Windows.
+set(ZELVRAND_BENCH OFF)
+
+set(ZELVRAND_WINE "/usr/lib/wine/wine64" CACHE FILEPATH
+    "Wine, which runs the cross-built tests (with WINEPREFIX from the environment)")
+
+# The game: a window program with the icon as its resource and a manifest that declares UTF-8
+# as its code page, so that names in any language pass through the run-time library too.
+function(zelvrand_windows_game target)
+  set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/generated/zelvrand.rc)
+  file(TO_CMAKE_PATH "${CMAKE_CURRENT_SOURCE_DIR}/assets/Zelvrand.ico" icon)
+  set(ZELVRAND_ICON_FILE ${icon})
+  set(ZELVRAND_MANIFEST_FILE ${CMAKE_CURRENT_SOURCE_DIR}/dist/windows/zelvrand.manifest)
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/dist/windows/zelvrand.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS
+    "${ZELVRAND_ICON_FILE};${ZELVRAND_MANIFEST_FILE}")
+endfunction()
+
+# The tools that Windows needs: the simulator, whose traces must be those of Linux. Its file
+# access has a Windows form of its own (tools/win32/), added by zelvrand_windows_tool.
+function(zelvrand_windows_tools list)
+  set(kept)
+  foreach(src ${${list}})
+    get_filename_component(name ${src} NAME_WE)
+    if(name STREQUAL "zelvrand-sim")
+      list(APPEND kept ${src})
+    endif()
+  endforeach()
+  set(${list} ${kept} PARENT_SCOPE)
+endfunction()
+
+function(zelvrand_windows_tool target)
+  if(target STREQUAL "zelvrand-sim")
+    target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools/win32/SimFiles.cpp)
+  endif()
+endfunction()
+
+# The unit tests built for Windows: all but those that test what only Linux has, each with
+# the reason; tests/unit/win32/ holds the Windows forms of tests of the system's parts.
+function(zelvrand_windows_unit_tests list)
+  set(linuxOnly
+    # Drives the native simulator through a POSIX shell, with pipes and POSIX permissions; the
+    # Windows simulator is checked by the golden traces it replays under Wine.
+    test_game_sim
+    # Replays the golden traces by running the simulator through a POSIX shell; the Linux
+    # build's test_golden replays them through the Windows simulator under Wine instead.
+    test_golden
+    # Kills a saving child process at chosen moments with fork and SIGKILL; the Windows form
+    # ends a saving process with TerminateProcess (win32/test_save_killed_win32.cpp).
+    test_save_killed
+    # The quit signals' and the display connection's tests: POSIX signals, fork, X11; the
+    # Windows form tests the console events and the end of the session.
+    test_session)
+  set(kept)
+  foreach(src ${${list}})
+    get_filename_component(name ${src} NAME_WE)
+    if(NOT name IN_LIST linuxOnly)
+      list(APPEND kept ${src})
+    endif()
+  endforeach()
+  file(GLOB windowsOnly CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/win32/*.cpp)
+  set(${list} ${kept} ${windowsOnly} PARENT_SCOPE)
+endfunction()
+
+# One test program is one ctest test, its cases run by one start of Wine.
+function(zelvrand_windows_unit_test target)
+  add_test(NAME ${target} COMMAND ${ZELVRAND_WINE} $<TARGET_FILE:${target}>)
+  set_tests_properties(${target} PROPERTIES TIMEOUT 600 LABELS wine
+    ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;WINEDEBUG=-all")
+endfunction()
