@@ -5,9 +5,16 @@
 //                [--dump T1,T2,...] [--frame T:FILE]...
 //
 // Exit code 0, or 2 with one line on standard error for bad arguments or input.
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+
+#include "SimFiles.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -92,6 +99,25 @@ std::int64_t ParseTickArgument(std::string_view text, const std::string& what) {
   return *tick;
 }
 
+#if defined(_WIN32)
+// A frame is written when its tick comes, so whether it can be written at all is asked now,
+// before the first tick: the file must be writable if it exists, and its folder must exist if
+// it does not (whether the folder takes a new file shows only when the frame is written).
+void CheckFrameFile(const std::string& file) {
+  const std::string shown = QuotedPath(file);
+  const sim::TFileCheck check = sim::CheckFrameTarget(file);
+  switch (check.Problem) {
+    case sim::TFileProblem::None:
+      return;
+    case sim::TFileProblem::Folder:
+      throw TUsageError("--frame: " + shown + " is a folder");
+    case sim::TFileProblem::NoFolder:
+      throw TUsageError("--frame: the folder of " + shown + " does not exist");
+    default:
+      throw TUsageError("--frame: " + shown + " cannot be written: " + check.SystemMessage);
+  }
+}
+#else
 // A frame is written when its tick comes, so whether it can be written at all is asked now,
 // before the first tick: the file must be writable if it exists, its folder if it does not.
 void CheckFrameFile(const std::string& file) {
@@ -114,6 +140,7 @@ void CheckFrameFile(const std::string& file) {
     throw TUsageError("--frame: the folder of " + shown + " is not writable");
   }
 }
+#endif
 
 TArguments ParseArguments(int argc, char** argv) {
   TArguments args;
@@ -272,6 +299,26 @@ std::string DumpLine(std::int64_t tick) {
   return line;
 }
 
+#if defined(_WIN32)
+// The whole script file: only a regular file on a disk (no console, pipe or other device is
+// read), and only up to InputFileLimit.
+std::string ReadInputFile(const std::string& path) {
+  const std::string shown = QuotedPath(path);
+  std::string text;
+  const sim::TFileCheck check = sim::ReadRegularFile(path, InputFileLimit, text);
+  switch (check.Problem) {
+    case sim::TFileProblem::None:
+      return text;
+    case sim::TFileProblem::Folder:
+    case sim::TFileProblem::NotRegular:
+      throw TUsageError("input file " + shown + " is not a regular file");
+    case sim::TFileProblem::TooLarge:
+      throw TUsageError("input file " + shown + " is larger than 1 MiB");
+    default:
+      throw TUsageError("cannot read input file " + shown + ": " + check.SystemMessage);
+  }
+}
+#else
 // The whole script file. It is opened without waiting (a pipe would block until a writer
 // came) and read only when it is a regular file, and only up to InputFileLimit.
 std::string ReadInputFile(const std::string& path) {
@@ -301,6 +348,7 @@ std::string ReadInputFile(const std::string& path) {
     text.append(chunk, static_cast<std::size_t>(got));
   }
 }
+#endif
 
 int Run(const TArguments& args, const sim::TInputScript& script) {
   sim::THeadlessGame game(args.Game);
@@ -335,6 +383,10 @@ int Run(const TArguments& args, const sim::TInputScript& script) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  // The trace is bytes, each line ended by LF alone, as on every other system.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   TArguments args;
   sim::TInputScript script;
   try {

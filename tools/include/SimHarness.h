@@ -30,12 +30,22 @@ struct TGameOptions {
   bool Invulnerable = false;
 };
 
+// Sets an environment variable of this process (for SDL to read when it starts), as POSIX
+// setenv does; Windows spells it otherwise.
+inline void SetEnvironment(const char* name, const char* value) {
+#if defined(_WIN32)
+  ::_putenv_s(name, value);
+#else
+  ::setenv(name, value, 1);
+#endif
+}
+
 class THeadlessGame {
  public:
   explicit THeadlessGame(const TGameOptions& options) : FOptions(options) {
     // The dummy driver needs no display, and without one nothing paces the ticks: they run as
     // fast as they can.
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SetEnvironment("SDL_VIDEODRIVER", "dummy");
     // Created before the window, whose input component opens its devices while loading.
     FInput = std::make_unique<TFakeDirectInput>();
     FApplication = std::make_unique<TApplication>();
