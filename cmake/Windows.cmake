@@ -68,26 +68,24 @@ function(zelvrand_windows_tool target)
   endif()
 endfunction()
 
-# The unit tests built for Windows: all but those that test what only Linux has, each with
-# the reason; tests/unit/win32/ holds the Windows forms of tests of the system's parts.
+# The unit tests built for Windows: all but those of what only POSIX systems have (the files
+# named *_posix.cpp, and the programs below, each with its reason); tests/unit/win32/ holds
+# the Windows forms of those that test the system's parts.
 function(zelvrand_windows_unit_tests list)
-  set(linuxOnly
+  set(posixOnly
     # Drives the native simulator through a POSIX shell, with pipes and POSIX permissions; the
     # Windows simulator is checked by the golden traces it replays under Wine.
     test_game_sim
-    # Replays the golden traces by running the simulator through a POSIX shell; the Linux
-    # build's test_golden replays them through the Windows simulator under Wine instead.
+    # Runs the simulator through a POSIX shell; the Linux build's test_golden replays the
+    # traces through the Windows simulator under Wine instead (scripts/windows.sh test).
     test_golden
-    # Kills a saving child process at chosen moments with fork and SIGKILL; the Windows form
-    # ends a saving process with TerminateProcess (win32/test_save_killed_win32.cpp).
-    test_save_killed
-    # The quit signals' and the display connection's tests: POSIX signals, fork, X11; the
-    # Windows form tests the console events and the end of the session.
-    test_session)
+    # Kills saving child processes with fork and SIGKILL; the Windows form ends them with
+    # TerminateProcess (win32/test_save_killed_win32.cpp).
+    test_save_killed)
   set(kept)
   foreach(src ${${list}})
     get_filename_component(name ${src} NAME_WE)
-    if(NOT name IN_LIST linuxOnly)
+    if(NOT name IN_LIST posixOnly AND NOT name MATCHES "_posix$")
       list(APPEND kept ${src})
     endif()
   endforeach()
@@ -95,8 +93,15 @@ function(zelvrand_windows_unit_tests list)
   set(${list} ${kept} ${windowsOnly} PARENT_SCOPE)
 endfunction()
 
-# One test program is one ctest test, its cases run by one start of Wine.
+# One test program is one ctest test, its cases run by one start of Wine. The Windows forms
+# reach Windows' own calls through tests/unit/win32/support/.
 function(zelvrand_windows_unit_test target)
+  get_target_property(sources ${target} SOURCES)
+  if(sources MATCHES "/tests/unit/win32/")
+    target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/win32/support/WinTest.cpp)
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/win32/support
+                                                 ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit)
+  endif()
   add_test(NAME ${target} COMMAND ${ZELVRAND_WINE} $<TARGET_FILE:${target}>)
   set_tests_properties(${target} PROPERTIES TIMEOUT 600 LABELS wine
     ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;WINEDEBUG=-all")

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -11,9 +12,21 @@
 class TWorkingFolder {
  public:
   explicit TWorkingFolder(const std::string& prefix, bool enter = true) {
+#if defined(_WIN32)
+    // Windows has no mkdtemp: a random name in the user's temporary folder, made only when no
+    // such folder is there yet.
+    std::random_device random;
+    for (int attempt = 0; FPath.empty(); ++attempt) {
+      if (attempt == 100) throw std::runtime_error("no temporary folder could be made");
+      const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                         (prefix + "-" + std::to_string(random()));
+      if (std::filesystem::create_directory(path)) FPath = path;
+    }
+#else
     std::string pattern = "/tmp/" + prefix + "-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     FPath = pattern;
+#endif
     if (enter) {
       FPrevious = std::filesystem::current_path();
       std::filesystem::current_path(FPath);

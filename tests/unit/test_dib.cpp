@@ -300,6 +300,9 @@ TEST(DIBReader, SavedFuzzInputsKeepEveryRule) {
   EXPECT_GT(replayed, 0) << "the corpus is empty";
 }
 
+#if !defined(_WIN32)
+// The asset tool is a developer tool of the Linux build; the files it checks are the same
+// everywhere.
 TEST(Assets, CommittedFilesAreWhatTheAssetToolDraws) {
   // The pictures are drawn as text in tools/zelvrand-assets; the committed files must not
   // drift from it.
@@ -319,5 +322,6 @@ TEST(Assets, CommittedFilesAreWhatTheAssetToolDraws) {
   }
   fs::remove_all(out);
 }
+#endif
 
 }  // namespace

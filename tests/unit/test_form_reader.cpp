@@ -1,7 +1,6 @@
 // The main window built from its stored form: start-up order, the components in form order
 // with their settings and pictures, the handlers wired by name; and the reader's refusal of
 // broken forms, naming what is wrong and where.
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SimHarness.h"
 #include "WorkingFolder.h"
 #include "game/Unit1.h"
 #include "input/Quorex.h"
@@ -46,7 +46,7 @@ fs::path gFolder;
 class TStartupEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    sim::SetEnvironment("SDL_VIDEODRIVER", "dummy");
     FWork = std::make_unique<TWorkingFolder>("zelvrand-form");
     gFolder = FWork->Path();
 

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "LankDatCheck.h"
+#if !defined(_WIN32)
+// Its folders hold links, pipes and sockets, which only POSIX systems make.
 #include "LankDatFolderCheck.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -32,8 +35,10 @@ TEST(FuzzReplay, LankDatCorpus) {
   Replay("lankdat", CheckLankDat);
 }
 
+#if !defined(_WIN32)
 TEST(FuzzReplay, LankDatFolderCorpus) {
   Replay("lankdat_folder", CheckLankDatFolder);
 }
+#endif
 
 }  // namespace

@@ -52,15 +52,18 @@ TEST(AngleTable, GivesCosineAndSineOfQuarterTurns) {
 TEST(AngleTable, IsTheExtendedCosineRoundedOnceToDouble) {
   // The argument is formed and the cosine taken in 80-bit extended precision; only the result
   // is rounded to double. Plain double arithmetic changes 155 of the 256 entries by up to
-  // 6e-16, and every bullet of those angles would fly differently.
-#if LDBL_MANT_DIG == 64
+  // 6e-16, and every bullet of those angles would fly differently. The reference is the C
+  // library's extended cosine: GNU's is rounded correctly, MinGW-w64's (the x87 fcos) is off
+  // near a quarter turn, so the table is checked where GNU's library is.
+#if LDBL_MANT_DIG == 64 && defined(__GLIBC__)
   constexpr long double pi = 3.14159265358979323846264338327950288L;
   for (int a = 0; a < 256; ++a) {
     const long double argument = static_cast<long double>(a) / 256 * 2 * pi;
     EXPECT_EQ(AngleCos(a), static_cast<double>(std::cos(argument))) << "angle " << a;
   }
 #else
-  GTEST_SKIP() << "long double is not the 80-bit extended format here";
+  GTEST_SKIP() << "long double is not the 80-bit extended format here, or its cosine is not "
+                  "rounded correctly";
 #endif
 }
 
@@ -145,7 +148,8 @@ TEST(AimAngle, GivesTheExtendedPrecisionAimAtEveryPosition) {
   EXPECT_EQ(positions, 467 * 571);
   EXPECT_EQ(differences, 0);
 #else
-  GTEST_SKIP() << "long double is not the 80-bit extended format here";
+  GTEST_SKIP() << "long double is not the 80-bit extended format here, or its cosine is not "
+                  "rounded correctly";
 #endif
 }
 

@@ -28,6 +28,17 @@ void Send(TApplication& app, SDL_Event event) {
   Pump(app);
 }
 
+// Takes every pending event and hands none on. Two poll cycles: an earlier poll may have
+// stopped in the middle of one (the windows of earlier tests leave events), and the first
+// then ends at once, at SDL's marker of that cycle.
+void DropPendingEvents() {
+  TPlatformEvent event;
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    while (PollPlatformEvent(event)) {
+    }
+  }
+}
+
 SDL_Event WindowEvent(TPlatformWindow* window, SDL_WindowEventID id) {
   SDL_Event e{};
   e.type = SDL_WINDOWEVENT;
@@ -287,9 +298,8 @@ TEST_F(PlatformTest, EventSourceTellsTheKindAndTheWindow) {
   auto* form = new TForm(app.get());
   form->Show();
   TPlatformWindow* window = form->Handle();
+  DropPendingEvents();
   TPlatformEvent event;
-  while (PollPlatformEvent(event)) {
-  }
   SDL_Event key{};
   key.type = SDL_KEYDOWN;
   key.key.windowID = SdlWindow(*window).Id();
@@ -332,6 +342,7 @@ TEST_F(PlatformTest, EventSourceTellsTheKindAndTheWindow) {
 
 // The SDL devices listen to the event source: they see SDL's own event, until they leave.
 TEST_F(PlatformTest, SdlListenersHearEveryEventUntilRemoved) {
+  DropPendingEvents();
   std::vector<Uint32> heard;
   const int handle = AddSdlEventListener([&](const SDL_Event& e) { heard.push_back(e.type); });
   Send(*app, PlainEvent(SDL_MOUSEMOTION));
@@ -416,8 +427,11 @@ TEST(Fonts, JapaneseMessagesGetAFaceThatReallyHasKana) {
   const std::string ja = FindFontFile(TFontRole::Japanese);
   ASSERT_FALSE(ja.empty()) << "no installed face covers Japanese";
   EXPECT_EQ(DialogFontFile(), ja);
-  // A character no face has is refused rather than trusted.
+#if !defined(_WIN32)
+  // A character no face has is refused rather than trusted (Windows' lookup:
+  // win32/test_fonts_win32.cpp).
   EXPECT_TRUE(FindFontconfigFile("sans-serif", U'\U0010FFFD').empty());
+#endif
   EXPECT_FALSE(FindFontFile(TFontRole::Title).empty());
 }
 

@@ -232,6 +232,8 @@ TEST_F(QuorexReport, FirstReportOfARunEmptiesTheLogAndNumberingRunsOn) {
   EXPECT_THAT(LogText(), testing::EndsWith("debug#00003 ... three\r\ndebug#100000 ... wide\r\n"));
 }
 
+#if !defined(_WIN32)
+// Windows tells the program's file otherwise: win32/test_system_win32.cpp.
 TEST_F(QuorexReport, LogLivesBesideTheExecutableUnlessMovedForTests) {
   SetDebugLogFolder("");
   char exe[4096];
@@ -240,6 +242,7 @@ TEST_F(QuorexReport, LogLivesBesideTheExecutableUnlessMovedForTests) {
   const std::filesystem::path program(std::string(exe, static_cast<std::size_t>(n)));
   EXPECT_EQ(DebugLogPath(), (program.parent_path() / "quor.debug").string());
 }
+#endif
 
 TEST_F(QuorexReport, UnwritableLogRaisesInOutErrorInsteadOfTheReport) {
   SetDebugLogFolder((LogFolder / "missing").string());

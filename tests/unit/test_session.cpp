@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -53,14 +54,51 @@ void StartTheGame(int bestAtStart = 3) {
   HighScore = 7;
 }
 
+// The test's working folder, which a death test's child saves into too. POSIX forks the child,
+// which shares it; Windows starts the test program afresh for the child, which makes the
+// fixture again: it is told the parent's folder through its environment.
+class TSessionFolder {
+ public:
+  TSessionFolder() {
+#if defined(_WIN32)
+    if (const char* parent = std::getenv(Variable); parent != nullptr && *parent != '\0') {
+      fs::current_path(parent);
+      return;
+    }
+#endif
+    FFolder = std::make_unique<TWorkingFolder>("zelvrand-session");
+#if defined(_WIN32)
+    sim::SetEnvironment(Variable, FFolder->Path().string().c_str());
+#endif
+  }
+  ~TSessionFolder() {
+#if defined(_WIN32)
+    if (FFolder != nullptr) sim::SetEnvironment(Variable, "");
+#endif
+  }
+  TSessionFolder(const TSessionFolder&) = delete;
+  TSessionFolder& operator=(const TSessionFolder&) = delete;
+
+ private:
+  static constexpr const char* Variable = "ZELVRAND_SESSION_TEST_FOLDER";
+  std::unique_ptr<TWorkingFolder> FFolder;
+};
+
 class SessionEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "fast");
     WriteFile("Lank.dat", "3\r\n");
   }
-  TWorkingFolder folder{"zelvrand-session"};
+  TSessionFolder folder;
 };
+
+#if defined(_WIN32)
+// GoogleTest's own regular expressions there, whose '.' stops at a line break.
+constexpr const char* OneLineOfText = ".+";
+#else
+constexpr const char* OneLineOfText = "[^\n]+";
+#endif
 
 struct TEndCase {
   const char* Name;
@@ -100,7 +138,8 @@ const TEndCase EndCases[] = {
        while (SDL_WasInit(SDL_INIT_EVENTS) != 0) SDL_QuitSubSystem(SDL_INIT_EVENTS);
        Application->HandleMessage();
      },
-     "zelvrand: waiting for events failed: [^\n]+; best level saved\n", true},
+     std::string("zelvrand: waiting for events failed: ") + OneLineOfText + "; best level saved\n",
+     true},
     // An error past the error box: the box itself cannot open.
     {"ErrorBoxFailsInTheLoop",
      [] {
@@ -182,7 +221,7 @@ TEST_F(SessionEnd, AFailedSaveIsNamedOnTheSameLine) {
 TEST_F(SessionEnd, WithoutAProgramHandlerThePlatformStillSaysWhyAndFails) {
   EXPECT_EXIT(
       {
-        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        sim::SetEnvironment("SDL_VIDEODRIVER", "dummy");
         TApplication application;
         application.Initialize();
         application.SessionLost("the display connection was lost");
