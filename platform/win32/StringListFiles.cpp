@@ -243,6 +243,9 @@ TSaveTarget FindSaveTarget(const std::string& fileName) {
     // regular file; the probe empties nothing.
     target.Existing = OpenRegularFile(target.Path, GENERIC_READ | GENERIC_WRITE, 0, target.Info);
     if (!target.Existing.Valid()) RaiseCreateError(fileName);
+    // Windows refuses to open a read-only file for writing; this says so where a system under
+    // the program lets the administrator through all the same.
+    if ((target.Info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) RaiseCreateError(fileName);
   }
   target.Folder = FolderOf(target.Path);
   const std::size_t separator = LastSeparator(target.Path);

@@ -3,7 +3,9 @@
 // (where the game reads and writes "Lank.dat") until it is removed again.
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -18,8 +20,8 @@ class TWorkingFolder {
     std::random_device random;
     for (int attempt = 0; FPath.empty(); ++attempt) {
       if (attempt == 100) throw std::runtime_error("no temporary folder could be made");
-      const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                         (prefix + "-" + std::to_string(random()));
+      const std::filesystem::path path =
+          std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(random()));
       if (std::filesystem::create_directory(path)) FPath = path;
     }
 #else
@@ -43,9 +45,41 @@ class TWorkingFolder {
   TWorkingFolder(const TWorkingFolder&) = delete;
   TWorkingFolder& operator=(const TWorkingFolder&) = delete;
 
-  const std::filesystem::path& Path() const { return FPath; }
+  const std::filesystem::path& Path() const {
+    return FPath;
+  }
 
  private:
   std::filesystem::path FPath;
   std::filesystem::path FPrevious;
+};
+
+// The test's working folder, which a death test's child works in too. POSIX forks the child,
+// which shares it; Windows starts the test program afresh for the child, which makes the
+// fixture again: it is told the parent's folder through its environment, in `variable`.
+class TSharedWorkingFolder {
+ public:
+  TSharedWorkingFolder(const std::string& prefix, const char* variable) : FVariable(variable) {
+#if defined(_WIN32)
+    if (const char* parent = std::getenv(variable); parent != nullptr && *parent != '\0') {
+      std::filesystem::current_path(parent);
+      return;
+    }
+#endif
+    FFolder = std::make_unique<TWorkingFolder>(prefix);
+#if defined(_WIN32)
+    ::_putenv_s(variable, FFolder->Path().string().c_str());
+#endif
+  }
+  ~TSharedWorkingFolder() {
+#if defined(_WIN32)
+    if (FFolder != nullptr) ::_putenv_s(FVariable, "");
+#endif
+  }
+  TSharedWorkingFolder(const TSharedWorkingFolder&) = delete;
+  TSharedWorkingFolder& operator=(const TSharedWorkingFolder&) = delete;
+
+ private:
+  [[maybe_unused]] const char* FVariable;
+  std::unique_ptr<TWorkingFolder> FFolder;
 };

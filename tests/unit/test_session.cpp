@@ -8,7 +8,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -54,43 +53,13 @@ void StartTheGame(int bestAtStart = 3) {
   HighScore = 7;
 }
 
-// The test's working folder, which a death test's child saves into too. POSIX forks the child,
-// which shares it; Windows starts the test program afresh for the child, which makes the
-// fixture again: it is told the parent's folder through its environment.
-class TSessionFolder {
- public:
-  TSessionFolder() {
-#if defined(_WIN32)
-    if (const char* parent = std::getenv(Variable); parent != nullptr && *parent != '\0') {
-      fs::current_path(parent);
-      return;
-    }
-#endif
-    FFolder = std::make_unique<TWorkingFolder>("zelvrand-session");
-#if defined(_WIN32)
-    sim::SetEnvironment(Variable, FFolder->Path().string().c_str());
-#endif
-  }
-  ~TSessionFolder() {
-#if defined(_WIN32)
-    if (FFolder != nullptr) sim::SetEnvironment(Variable, "");
-#endif
-  }
-  TSessionFolder(const TSessionFolder&) = delete;
-  TSessionFolder& operator=(const TSessionFolder&) = delete;
-
- private:
-  static constexpr const char* Variable = "ZELVRAND_SESSION_TEST_FOLDER";
-  std::unique_ptr<TWorkingFolder> FFolder;
-};
-
 class SessionEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "fast");
     WriteFile("Lank.dat", "3\r\n");
   }
-  TSessionFolder folder;
+  TSharedWorkingFolder folder{"zelvrand-session", "ZELVRAND_SESSION_TEST_FOLDER"};
 };
 
 #if defined(_WIN32)
