@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# The Windows game from its zip, under Wine on the display and in the prefix that
+# tests/windows/run.sh set up (DISPLAY, WINE, WINEPREFIX), driven by real X key events:
+#   - unpacked into an empty folder it starts; the open-error box comes first and shows what
+#     the Linux build's box shows; Return; the title shows the Linux build's frame; Space
+#     starts a game with the enemy and the player drawn as on Linux; a close request ends it
+#     and leaves Lank.dat holding "0" CR LF in that folder;
+#   - the end of the Windows session saves the best level and ends the program;
+#   - the time from starting the program to its window, and to its first frame;
+#   - a Lank.dat that is a pipe, a link to a device or a folder is refused without waiting;
+#   - the zip holds what it should, and the program's icon is its resource.
+#
+#   bash tests/windows/game.sh BUILD NATIVE_BUILD
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=$(cd "$1" && pwd)
+native=$(cd "$2" && pwd)
+source "$root/tests/e2e/lib.sh"
+# The reference boxes are drawn by the Linux build's box helper.
+msgbox=$native/zelvrand-msgbox
+: "${DISPLAY:?}" "${WINE:?}" "${WINEPREFIX:?}"
+zip=$build/Zelvrand-win64.zip
+
+ms() { date +%s%3N; }
+
+echo "-- the zip"
+/usr/bin/python3 - "$zip" "$E2E_TMP" <<'PY' || fail "the zip's contents"
+import sys, zipfile
+names = sorted(zipfile.ZipFile(sys.argv[1]).namelist())
+want = sorted("Zelvrand/" + n for n in ["zelvrand.exe", "ZelvrandSans.ttf", "ZelvrandGothic.ttf",
+              "FONTS-LICENSE.txt", "README.txt", "LICENSE.txt"])
+print("  " + " ".join(names))
+sys.exit(0 if names == want else 1)
+PY
+# The icon that Windows shows for the program is the game's own: its one picture (the icon
+# file's after its 22-byte header and directory) is the program's icon resource.
+/usr/bin/python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extract("Zelvrand/zelvrand.exe", sys.argv[2])' "$zip" "$E2E_TMP"
+wrestool -x --raw --type=3 --output="$E2E_TMP/icon.bin" "$E2E_TMP/Zelvrand/zelvrand.exe" ||
+  fail "zelvrand.exe has no icon resource"
+[ "$(wrestool -l --type=14 "$E2E_TMP/Zelvrand/zelvrand.exe" | wc -l)" -eq 1 ] || fail "zelvrand.exe has no icon group"
+tail -c +23 "$root/assets/Zelvrand.ico" | cmp -s - "$E2E_TMP/icon.bin" ||
+  fail "the icon resource is not assets/Zelvrand.ico"
+echo "ok: the zip holds the game, its faces and texts; the icon is its resource"
+
+# The main window of Wine's process $1 (the playfield's size), or nothing.
+wine_main() { main_of "$1"; }
+
+# Unpacks the zip into a fresh empty folder $1 and starts the game there, as a double click
+# on zelvrand.exe starts it in its own folder.
+start_from_zip() {
+  local folder=$1
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  /usr/bin/python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$folder"
+  START_MS=$(ms)
+  (cd "$folder/Zelvrand" && exec "$WINE" zelvrand.exe) >"$E2E_TMP/game.log" 2>&1 &
+  GAME_PID=$!
+  E2E_PIDS+=("$GAME_PID")
+}
+
+# Waits up to $2 s for process $1 to end; its exit status is left in ENDED_WITH.
+wait_end() {
+  local end=$((SECONDS + $2))
+  while kill -0 "$1" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.1; done
+  kill -0 "$1" 2>/dev/null && fail "the game did not end: $(cat "$E2E_TMP/game.log")"
+  ENDED_WITH=0
+  wait "$1" || ENDED_WITH=$?
+}
+
+# The frames the Linux build's simulator draws: the title, and a frame of a game whose
+# enemy no bullet covers.
+echo "-- the Linux frames"
+(cd "$E2E_TMP" && printf '1 space\n' >start.txt &&
+  "$native/zelvrand-sim" --ticks 1 --frame 1:title.bmp >/dev/null &&
+  "$native/zelvrand-sim" --ticks 20 --input start.txt --frame 20:game.bmp >/dev/null) ||
+  fail "the Linux simulator could not draw the frames"
+
+echo "-- first start from the zip"
+play=$E2E_TMP/first
+start_from_zip "$play"
+box=$(wait_box "$GAME_PID" none 60)
+box_ms=$(ms)
+[ -z "$(wine_main "$GAME_PID")" ] || fail "the main window is shown before the box"
+same_box "$box" --error "ファイル Lank.dat は開けません" ||
+  fail "the box does not show what the Linux build's open-error box shows"
+echo "ok: the open-error box comes first, $((box_ms - START_MS)) ms after the start, as on Linux"
+dismiss "$box"
+MAIN_WINDOW=$(wait_main)
+focus "$MAIN_WINDOW"
+wait_pixel "$MAIN_WINDOW" 200 300 "255,255,255" 20
+settled_shot "$MAIN_WINDOW" "$E2E_TMP/title.png"
+diff=$(compare -metric AE "$E2E_TMP/title.png" "$E2E_TMP/title.bmp" null: 2>&1 || true)
+[ "$diff" = 0 ] || fail "the title differs from the Linux frame in $diff pixels"
+echo "ok: the title (white cell behind \"Zelvrand\") is the Linux frame"
+
+# Space, until the title has gone: a press that comes before the window has the focus is lost.
+started=
+for attempt in 1 2 3 4 5; do
+  focus "$MAIN_WINDOW"
+  press space
+  sleep 0.5
+  screenshot "$MAIN_WINDOW" "$E2E_TMP/started.png"
+  if [ "$(pixel "$E2E_TMP/started.png" 200 300)" != "255,255,255" ]; then
+    started=1
+    break
+  fi
+done
+[ -n "$started" ] || fail "Space started no game"
+# The player stays at its start until a key moves it and no bullet reaches it for a good
+# while: its surroundings equal the Linux frame's. The enemy stays where it is, but the
+# bullets it fires fly over it: most of its own pixels show (bullets cover a few at times).
+player=40x40+210+480
+enemy=40x40+210+50
+end=$((SECONDS + 20))
+while :; do
+  screenshot "$MAIN_WINDOW" "$E2E_TMP/game.png"
+  if [ "$(compare -metric AE -extract "$player" "$E2E_TMP/game.png" "$E2E_TMP/game.bmp" null: 2>&1 || true)" = 0 ]; then
+    break
+  fi
+  [ $SECONDS -lt $end ] || fail "no player drawn as on Linux after Space"
+  sleep 0.1
+done
+# The enemy's own pixels (red) of the Linux frame, into image $2; and how many are set.
+enemy_mask() {
+  convert "$1" -crop "$enemy" +repage -fill black +opaque "rgb(255,0,0)" -fill white \
+    -opaque "rgb(255,0,0)" "$2"
+}
+count_set() { convert "$@" -format '%[fx:int(mean*w*h)]' info:; }
+enemy_mask "$E2E_TMP/game.bmp" "$E2E_TMP/enemy-linux.png"
+enemy_mask "$E2E_TMP/game.png" "$E2E_TMP/enemy-wine.png"
+want=$(count_set "$E2E_TMP/enemy-linux.png")
+got=$(count_set "$E2E_TMP/enemy-linux.png" "$E2E_TMP/enemy-wine.png" -compose multiply -composite)
+[ "$want" -gt 200 ] && [ "$got" -ge $((want * 8 / 10)) ] ||
+  fail "the enemy is not drawn as on Linux (only $got of its $want pixels)"
+echo "ok: Space starts a game: the player drawn as on Linux, the enemy with $got of its $want pixels"
+
+python3 "$root/tests/e2e/wm_delete.py" "$MAIN_WINDOW"
+wait_end "$GAME_PID" 20
+[ "$ENDED_WITH" -eq 0 ] || fail "the game ended with status $ENDED_WITH: $(cat "$E2E_TMP/game.log")"
+saved=$(od -An -c "$play/Zelvrand/Lank.dat" | tr -s ' ')
+[ "$saved" = " 0 \r \n" ] || fail "Lank.dat holds '$saved'"
+echo "ok: a close request ends the game and leaves Lank.dat holding \"0\" CR LF"
+
+echo "-- the end of the session, and the start-up time"
+play=$E2E_TMP/session
+start_from_zip "$play"
+# "05" reads as best level 5 and is saved as "5": only a save changes it.
+printf '05\r\n' >"$play/Zelvrand/Lank.dat"
+while [ -z "$(wine_main "$GAME_PID")" ]; do
+  kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended early: $(cat "$E2E_TMP/game.log")"
+  sleep 0.02
+done
+shown_ms=$(ms)
+MAIN_WINDOW=$(wine_main "$GAME_PID")
+focus "$MAIN_WINDOW"
+wait_pixel "$MAIN_WINDOW" 200 300 "255,255,255" 20
+drawn_ms=$(ms)
+echo "start-up under Wine: $((shown_ms - START_MS)) ms to the window shown, $((drawn_ms - START_MS)) ms to the title drawn (focus given at once)"
+"$WINE" wineboot --end-session </dev/null >"$E2E_TMP/wineboot-end.log" 2>&1 || true
+wait_end "$GAME_PID" 20
+saved=$(od -An -c "$play/Zelvrand/Lank.dat" | tr -s ' ')
+[ "$saved" = " 5 \r \n" ] || fail "the end of the session left Lank.dat holding '$saved'"
+echo "ok: the end of the Windows session saves the best level and ends the game (status $ENDED_WITH)"
+
+echo "-- Lank.dat that is no regular file"
+kinds=$E2E_TMP/kinds
+mkdir -p "$kinds"
+for kind in pipe device folder; do
+  rm -rf "$kinds/$kind"
+  mkdir -p "$kinds/$kind"
+  case $kind in
+    pipe) mkfifo "$kinds/$kind/Lank.dat" ;;
+    device) ln -s /dev/zero "$kinds/$kind/Lank.dat" ;;
+    folder) mkdir "$kinds/$kind/Lank.dat" ;;
+  esac
+  first=$( (cd "$kinds/$kind" && timeout -s KILL 30 "$WINE" "$build/game/zelvrand-sim.exe" --ticks 1 </dev/null) | head -n 1) ||
+    fail "the simulator did not read past a Lank.dat that is a $kind"
+  [ "$first" = '{"tick":0,"message":"ファイル Lank.dat は開けません."}' ] ||
+    fail "a Lank.dat that is a $kind gave: $first"
+done
+echo "ok: a Lank.dat that is a pipe, a link to /dev/zero or a folder is refused at once"
+echo "game under Wine: passed"

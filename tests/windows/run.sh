@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The Windows build's tests, under Wine in a prefix of its own on an Xvfb display of its own:
+#   1. the unit tests, cross-built (ctest -L wine in BUILD/game), with the count of cases passed;
+#   2. the golden traces, replayed by the Linux build's test_golden through zelvrand-sim.exe;
+#   3. the game from the zip, in a real window (tests/windows/game.sh).
+# Wine, Xvfb and the game are ended by their process ids (and wineserver -k for this prefix).
+#
+#   bash tests/windows/run.sh BUILD NATIVE_BUILD
+#     BUILD         build-windows, as scripts/windows.sh leaves it
+#     NATIVE_BUILD  the Linux build with test_golden, zelvrand-sim and zelvrand-msgbox
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+source "$root/scripts/lib/packages.sh"
+if [ $# -ne 2 ]; then
+  echo "usage: run.sh BUILD NATIVE_BUILD" >&2
+  exit 2
+fi
+build=$(cd "$1" && pwd)
+native=$(cd "$2" && pwd)
+for tool in test_golden zelvrand-sim zelvrand-msgbox; do
+  [ -x "$native/$tool" ] || { echo "run.sh: $native/$tool is missing: build the Linux build first" >&2; exit 2; }
+done
+ensure_packages wine64 xvfb xauth xdotool x11-utils imagemagick python3 icoutils
+
+source "$root/tests/e2e/lib.sh"
+export WINE=/usr/lib/wine/wine64 WINEPREFIX=$E2E_TMP/prefix WINEDEBUG=-all
+# No downloads of Wine's .NET and HTML engines, and no dialogs asking for them.
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+windows_cleanup() {
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  e2e_cleanup
+}
+trap windows_cleanup EXIT
+start_xvfb
+start=$SECONDS
+"$WINE" wineboot -i </dev/null >"$E2E_TMP/wineboot.log" 2>&1 || fail "wineboot: $(cat "$E2E_TMP/wineboot.log")"
+echo "wine prefix made in $((SECONDS - start)) s"
+
+status=0
+echo "== unit tests under Wine"
+results=$E2E_TMP/gtest
+mkdir -p "$results"
+jobs=$(deps_jobs)
+(cd "$build/game" && GTEST_OUTPUT="xml:Z:${results//\//\\}\\" ctest -L wine -j"$jobs" \
+  --output-on-failure --timeout 600) || status=1
+/usr/bin/python3 - "$results" <<'PY' || status=1
+import glob, sys, xml.etree.ElementTree as ET
+total = failed = skipped = 0
+files = glob.glob(sys.argv[1] + "/*.xml")
+for f in files:
+    for case in ET.parse(f).getroot().iter("testcase"):
+        total += 1
+        if case.find("failure") is not None or case.find("error") is not None:
+            failed += 1
+        elif case.find("skipped") is not None or case.get("result") == "skipped":
+            skipped += 1
+print(f"unit tests under Wine: {total - failed - skipped} of {total} cases passed, {skipped} skipped, "
+      f"{failed} failed, in {len(files)} programs")
+sys.exit(1 if failed or not files else 0)
+PY
+
+echo "== golden traces through zelvrand-sim.exe"
+ZELVRAND_SIM="$WINE $build/game/zelvrand-sim.exe" "$native/test_golden" || status=1
+
+echo "== the game from the zip in a real window"
+bash "$here/game.sh" "$build" "$native" || status=1
+
+[ "$status" -eq 0 ] && echo "windows tests: passed" || echo "windows tests: FAILED"
+exit "$status"
