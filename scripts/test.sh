@@ -13,4 +13,7 @@ jobs=$(( $(nproc) > 8 ? 8 : $(nproc) ))
 status=0
 ctest --output-on-failure -j"$jobs" --timeout 600 -LE e2e || status=1
 ctest --output-on-failure --timeout 600 -L e2e || status=1
+# The Windows build, cross-built and tested under Wine (its unit tests, the golden traces, the
+# game from its zip in a real window).
+bash "$here/scripts/windows.sh" test "$build" || status=1
 exit $status
