@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows game from its zip, under Wine on the display and in the prefix that
 # tests/windows/run.sh set up (DISPLAY, WINE, WINEPREFIX), driven by real X key events:
-#   - unpacked into an empty folder it starts; the open-error box comes first and shows what
+#   - unpacked into an empty folder (with a name that is not ASCII) it starts; the open-error box comes first and shows what
 #     the Linux build's box shows; Return; the title shows the Linux build's frame; Space
 #     starts a game with the enemy and the player drawn as on Linux; a close request ends it
 #     and leaves Lank.dat holding "0" CR LF in that folder;
@@ -77,7 +77,8 @@ echo "-- the Linux frames"
   fail "the Linux simulator could not draw the frames"
 
 echo "-- first start from the zip"
-play=$E2E_TMP/first
+# A folder whose name is not ASCII: the game finds its faces beside it and Lank.dat in it.
+play="$E2E_TMP/ゲーム ü"
 start_from_zip "$play"
 box=$(wait_box "$GAME_PID" none 60)
 box_ms=$(ms)
