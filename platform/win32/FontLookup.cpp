@@ -3,6 +3,7 @@
 // asked for a character of its role first, so that a damaged file or a face without the kana
 // is never taken.
 #include <windows.h>
+// After windows.h, which it needs.
 #include <shlobj.h>
 
 #include <ft2build.h>
@@ -37,8 +38,8 @@ bool FaceCovers(const std::wstring& path, char32_t character) {
   if (file == INVALID_HANDLE_VALUE) return false;
   bool covers = false;
   LARGE_INTEGER size{};
-  if (::GetFileType(file) == FILE_TYPE_DISK && ::GetFileSizeEx(file, &size) &&
-      size.QuadPart > 0 && size.QuadPart < (LONGLONG{1} << 31)) {
+  if (::GetFileType(file) == FILE_TYPE_DISK && ::GetFileSizeEx(file, &size) && size.QuadPart > 0 &&
+      size.QuadPart < (LONGLONG{1} << 31)) {
     if (const HANDLE mapping = ::CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr)) {
       if (const void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
         FT_Library library = nullptr;

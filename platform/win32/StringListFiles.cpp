@@ -61,8 +61,7 @@ class THandle {
  public:
   THandle() = default;
   explicit THandle(HANDLE handle) : FHandle(handle) {}
-  THandle(THandle&& other) noexcept
-      : FHandle(std::exchange(other.FHandle, INVALID_HANDLE_VALUE)) {}
+  THandle(THandle&& other) noexcept : FHandle(std::exchange(other.FHandle, INVALID_HANDLE_VALUE)) {}
   THandle& operator=(THandle&& other) noexcept {
     if (this != &other) {
       if (Valid()) ::CloseHandle(FHandle);
@@ -178,8 +177,8 @@ bool IsMissing(DWORD error) {
 std::wstring FinalPath(HANDLE file) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = ::GetFinalPathNameByHandleW(file, path.data(),
-                                                     static_cast<DWORD>(path.size()), 0);
+    const DWORD length =
+        ::GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), 0);
     if (length == 0) return {};
     if (length < path.size()) {
       path.resize(length);
@@ -202,8 +201,7 @@ std::wstring FolderOf(const std::wstring& path) {
 }
 
 std::wstring InFolder(const std::wstring& folder, const std::wstring& name) {
-  if (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/'))
-    return folder + name;
+  if (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) return folder + name;
   return folder + L"\\" + name;
 }
 
@@ -290,8 +288,7 @@ DWORD SaverOf(const std::wstring& name, const std::wstring& base) {
 // Whether process `pid` has ended: there is no such process, or only a handle to its ended
 // self is left. A process this one may not look at counts as running.
 bool ProcessEnded(DWORD pid) {
-  const HANDLE process =
-      ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  const HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
   if (process == nullptr) return ::GetLastError() == ERROR_INVALID_PARAMETER;
   const bool ended = ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
   ::CloseHandle(process);
@@ -305,9 +302,9 @@ bool ProcessEnded(DWORD pid) {
 // this way fails at its rename and keeps the old content.
 void RemoveStaleTemporaryFiles(const std::wstring& folder, const std::wstring& base) {
   WIN32_FIND_DATAW entry{};
-  const HANDLE find = ::FindFirstFileExW(InFolder(folder, L"." + base + L".*.tmp").c_str(),
-                                         FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
-                                         0);
+  const HANDLE find =
+      ::FindFirstFileExW(InFolder(folder, L"." + base + L".*.tmp").c_str(), FindExInfoBasic, &entry,
+                         FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
     if ((entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
@@ -327,13 +324,11 @@ class TTemporaryFile {
   TTemporaryFile(const TSaveTarget& target) {
     const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                        FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    const DWORD attributes =
-        target.Existing.Valid() && (target.Info.dwFileAttributes & kept) != 0
-            ? target.Info.dwFileAttributes & kept
-            : FILE_ATTRIBUTE_NORMAL;
+    const DWORD attributes = target.Existing.Valid() && (target.Info.dwFileAttributes & kept) != 0
+                                 ? target.Info.dwFileAttributes & kept
+                                 : FILE_ATTRIBUTE_NORMAL;
     for (int attempt = 0; attempt < 1000; ++attempt) {
-      FName = InFolder(target.Folder,
-                       TemporaryName(target.Base, ::GetCurrentProcessId(), attempt));
+      FName = InFolder(target.Folder, TemporaryName(target.Base, ::GetCurrentProcessId(), attempt));
       FFile = THandle(
           ::CreateFileW(FName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr));
       if (FFile.Valid()) return;
@@ -396,9 +391,9 @@ void OverwriteInPlace(const TSaveTarget& target, const std::string& text) {
   }
   WriteAllAt(file, old, 0);
   // The old length too: a longer text made the file grow, a cut made it shrink.
-  const std::uint64_t length =
-      cut ? old.size()
-          : (static_cast<std::uint64_t>(target.Info.nFileSizeHigh) << 32) | target.Info.nFileSizeLow;
+  const std::uint64_t length = cut ? old.size()
+                                   : (static_cast<std::uint64_t>(target.Info.nFileSizeHigh) << 32) |
+                                         target.Info.nFileSizeLow;
   if (SetLength(file, length)) ::FlushFileBuffers(file);
   RaiseWriteError();
 }
