@@ -321,7 +321,7 @@ class TTemporaryFile {
  public:
   // Invalid when the folder takes no new file. The file gets the attributes of the one it
   // replaces (hidden, archive), as a file saved in place would keep them.
-  TTemporaryFile(const TSaveTarget& target) {
+  explicit TTemporaryFile(const TSaveTarget& target) {
     const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                        FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     const DWORD attributes = target.Existing.Valid() && (target.Info.dwFileAttributes & kept) != 0

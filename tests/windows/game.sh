@@ -109,8 +109,7 @@ for attempt in 1 2 3 4 5; do
 done
 [ -n "$started" ] || fail "Space started no game"
 # The player stays at its start until a key moves it and no bullet reaches it for a good
-# while: its surroundings equal the Linux frame's. The enemy stays where it is, but the
-# bullets it fires fly over it: most of its own pixels show (bullets cover a few at times).
+# while: its surroundings equal the Linux frame's. The enemy stays where it is.
 player=40x40+210+480
 enemy=40x40+210+50
 end=$((SECONDS + 20))
@@ -129,12 +128,20 @@ enemy_mask() {
 }
 count_set() { convert "$@" -format '%[fx:int(mean*w*h)]' info:; }
 enemy_mask "$E2E_TMP/game.bmp" "$E2E_TMP/enemy-linux.png"
-enemy_mask "$E2E_TMP/game.png" "$E2E_TMP/enemy-wine.png"
 want=$(count_set "$E2E_TMP/enemy-linux.png")
-got=$(count_set "$E2E_TMP/enemy-linux.png" "$E2E_TMP/enemy-wine.png" -compose multiply -composite)
-[ "$want" -gt 200 ] && [ "$got" -ge $((want * 8 / 10)) ] ||
-  fail "the enemy is not drawn as on Linux (only $got of its $want pixels)"
-echo "ok: Space starts a game: the player drawn as on Linux, the enemy with $got of its $want pixels"
+[ "$want" -gt 200 ] || fail "the Linux frame shows too little of the enemy ($want pixels)"
+# Between its rings no bullet covers it: some frame soon shows it whole (and soon: before long
+# an aimed ring reaches the player and the game ends).
+best=0
+end=$((SECONDS + 3))
+while [ "$best" -lt "$want" ] && [ $SECONDS -lt $end ]; do
+  screenshot "$MAIN_WINDOW" "$E2E_TMP/game.png"
+  enemy_mask "$E2E_TMP/game.png" "$E2E_TMP/enemy-wine.png"
+  got=$(count_set "$E2E_TMP/enemy-linux.png" "$E2E_TMP/enemy-wine.png" -compose multiply -composite)
+  [ "$got" -gt "$best" ] && best=$got
+done
+[ "$best" -eq "$want" ] || fail "the enemy is not drawn as on Linux (at best $best of its $want pixels)"
+echo "ok: Space starts a game: the player and the enemy drawn as on Linux"
 
 python3 "$root/tests/e2e/wm_delete.py" "$MAIN_WINDOW"
 wait_end "$GAME_PID" 20

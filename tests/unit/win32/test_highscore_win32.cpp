@@ -127,11 +127,11 @@ TEST(LankDatChild, WaitsUntilEnded) {
 TEST_F(LankDat, SaveRemovesTemporaryFilesOfSavesWhoseProcessEnded) {
   // A process that has ended: its handle is held, so that no new process gets its id.
   wintest::TProcess ended("--gtest_filter=NoSuchTest", "ZELVRAND_TEST_CHILD", "");
-  ASSERT_TRUE(ended.Started());
+  ASSERT_TRUE(ended.Started()) << "error " << ended.StartError();
   ASSERT_EQ(ended.Wait(30000), 0);
   wintest::TProcess running("--gtest_filter=LankDatChild.WaitsUntilEnded", "ZELVRAND_TEST_CHILD",
                             "1");
-  ASSERT_TRUE(running.Started());
+  ASSERT_TRUE(running.Started()) << "error " << running.StartError();
   ASSERT_EQ(running.Wait(0), -1);
 
   const std::string endedId = std::to_string(ended.Id());

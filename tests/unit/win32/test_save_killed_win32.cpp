@@ -70,7 +70,7 @@ TEST(SaveKilled, FileHoldsAWholeLevelAndTheNextSaveRemovesWhatWasLeft) {
   for (; runs < 100 && std::chrono::steady_clock::now() < giveUp; ++runs) {
     wintest::TProcess child("--gtest_filter=SaveKilledChild.SavesUntilEnded", ChildVariable,
                             work.Path().string());
-    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.Started()) << "run " << runs << ": error " << child.StartError();
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds(moments)));
     ASSERT_EQ(child.Wait(0), -1) << "run " << runs << ": the saving child ended by itself";
     child.Kill();

@@ -85,11 +85,17 @@ TProcess::TProcess(const std::string& arguments, const std::string& name,
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = startup.hStdOutput = startup.hStdError = nowhere;
   PROCESS_INFORMATION info{};
-  if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                       &startup, &info)) {
-    ::CloseHandle(info.hThread);
-    FProcess = info.hProcess;
-    FId = info.dwProcessId;
+  // A system under heavy load may refuse a start now and then: a few tries.
+  for (int attempt = 0; attempt < 3 && FProcess == nullptr; ++attempt) {
+    if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                         &startup, &info)) {
+      ::CloseHandle(info.hThread);
+      FProcess = info.hProcess;
+      FId = info.dwProcessId;
+    } else {
+      FStartError = ::GetLastError();
+      ::Sleep(200);
+    }
   }
   if (nowhere != INVALID_HANDLE_VALUE) ::CloseHandle(nowhere);
   ::SetEnvironmentVariableW(wideName.c_str(), nullptr);

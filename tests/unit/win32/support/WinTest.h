@@ -46,6 +46,8 @@ class TProcess {
   TProcess(const TProcess&) = delete;
   TProcess& operator=(const TProcess&) = delete;
   bool Started() const;
+  // Why it did not start: Windows' error code.
+  std::uint32_t StartError() const { return FStartError; }
   // Its process id; it stays the process's while this object holds its handle, even once it
   // has ended.
   std::uint32_t Id() const;
@@ -57,6 +59,7 @@ class TProcess {
  private:
   void* FProcess = nullptr;
   std::uint32_t FId = 0;
+  std::uint32_t FStartError = 0;
 };
 
 // The id of this process.
