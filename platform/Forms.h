@@ -9,7 +9,8 @@
 // event source, quit requests, a lost session), with PlatformDirectInput8Create for the input
 // devices. platform/sdl/ implements them on SDL and is the only code that sees SDL; another
 // backend replaces that folder alone. platform/posix/ holds what is the operating system's
-// (signals, files, the executable's folder), beside which another system's forms can go.
+// (signals, files, the executable's folder); platform/win32/ holds Windows' forms of the same,
+// chosen when the program is built.
 #include <cstdint>
 #include <functional>
 #include <memory>
