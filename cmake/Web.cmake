@@ -1,0 +1,102 @@
+# The browser build, with emscripten (included by CMakeLists.txt when EMSCRIPTEN is set):
+#   emcmake cmake -S . -B build-web/cmake -DCMAKE_PREFIX_PATH=DEPS -DCMAKE_FIND_ROOT_PATH=DEPS
+#                 -DZELVRAND_WEB_FONTS=FONT_DIR -DZELVRAND_WEB_OUTPUT=build-web
+# scripts/web.sh does all of that (and builds DEPS, the static SDL2, SDL2_ttf, FreeType and
+# Google Benchmark, with scripts/lib/web-deps.sh; FONT_DIR with tools/subset-fonts.sh).
+#
+# It makes, under ZELVRAND_WEB_OUTPUT:
+#   site/             the page: index.html, zelvrand.js, zelvrand.wasm and fonts/ (the two
+#                     bundled faces and their licences); every file a static server must serve
+#   zelvrand-sim.js   the simulator for node (with its .wasm), run from any working folder:
+#                     node build-web/zelvrand-sim.js ARGS; it finds its faces in fonts/ beside it
+#   bench_tick.js     the tick benchmark for node
+#
+# The platform is SDL's emscripten port: platform/sdl/ as on the desktop, but for what a page
+# has in other forms (platform/web/): the video output paced by the browser's animation frames,
+# the message box as an element over the page, the faces from the page's own files, the page's
+# focus, hiding and storage. Left out: the POSIX signal thread, the display connection hook
+# (libX11) and fontconfig.
+
+set(ZELVRAND_WEB_FONTS "" CACHE PATH "The bundled faces (tools/subset-fonts.sh OUTDIR)")
+set(ZELVRAND_WEB_OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/web CACHE PATH
+    "Where the site and the node programs go")
+if(NOT EXISTS "${ZELVRAND_WEB_FONTS}/ZelvrandSans.ttf" OR
+   NOT EXISTS "${ZELVRAND_WEB_FONTS}/ZelvrandGothic.ttf")
+  message(FATAL_ERROR "ZELVRAND_WEB_FONTS must name the folder tools/subset-fonts.sh made")
+endif()
+
+# The unit tests need GoogleTest, which is not built for the browser; the desktop build runs
+# them, and the golden traces replay through the node simulator from there.
+set(ZELVRAND_TESTS OFF)
+
+find_package(SDL2 REQUIRED CONFIG)
+find_package(SDL2_ttf REQUIRED CONFIG)
+set(ZELVRAND_PLATFORM_LIBRARIES SDL2_ttf::SDL2_ttf-static SDL2::SDL2-static)
+
+set(web ${CMAKE_CURRENT_SOURCE_DIR}/platform/web)
+# The POSIX parts that work in a page (file access on emscripten's POSIX layer, the executable's
+# folder), and what of them and of the SDL backend belongs to other systems.
+set(ZELVRAND_SYSTEM_FOLDER posix)
+set(ZELVRAND_SDL_ELSEWHERE
+  # A page has no signals; leaving it saves through the page's own hooks (platform/web/Page.cpp).
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/posix/QuitSignals.cpp
+  # The display connection hook of libX11 (a page has its own watch) and fontconfig.
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/sdl/SessionLossX11.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/sdl/FontLookupFontconfig.cpp
+  # A page has one canvas, so the box cannot be a second SDL window.
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/sdl/Dialog.cpp
+  # Renderer choice and the vertical-blank probe have no meaning in a page: it shows frames at
+  # its own pace.
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/sdl/Video.cpp)
+file(GLOB ZELVRAND_PLATFORM_SOURCES CONFIGURE_DEPENDS ${web}/*.cpp)
+
+# Errors are C++ exceptions everywhere (the error box shows them), so they must be caught.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
+
+# The node programs: the machine's own folders (the working folder's input, frame and
+# Lank.dat files), a synchronous start (node's fetch cannot load the .wasm from a path), and
+# standard output flushed and the exit status kept when main returns.
+set(ZELVRAND_WEB_NODE_OPTIONS -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0
+    -sEXIT_RUNTIME=1)
+
+# Called by CMakeLists.txt once the library and the programs are defined.
+function(zelvrand_web_programs)
+  # The page's script side goes with the library into every program (idle outside a page).
+  target_link_options(zelvrand_core INTERFACE -lidbfs.js "--js-library=${web}/library.js")
+  set_property(TARGET zelvrand_core APPEND PROPERTY INTERFACE_LINK_DEPENDS ${web}/library.js)
+  set(out ${ZELVRAND_WEB_OUTPUT})
+  set(site ${out}/site)
+
+  # The page's program. Asyncify lets the loops keep their shape: the frame loop and a box's
+  # nested loop give the browser its turn while they wait for the next animation frame.
+  # Its stack holds the waiting call chain (a box opened from inside a tick's move pass).
+  target_link_options(zelvrand PRIVATE -sENVIRONMENT=web -sASYNCIFY -sASYNCIFY_STACK_SIZE=131072)
+  set_target_properties(zelvrand PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${site})
+
+  foreach(program zelvrand-sim bench_tick bench_sprite)
+    if(TARGET ${program})
+      target_link_options(${program} PRIVATE ${ZELVRAND_WEB_NODE_OPTIONS})
+      set_target_properties(${program} PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${out})
+    endif()
+  endforeach()
+
+  set(fonts ZelvrandSans.ttf ZelvrandGothic.ttf FONTS-LICENSE.txt)
+  set(copies)
+  foreach(file ${fonts})
+    foreach(folder ${site}/fonts ${out}/fonts)
+      add_custom_command(OUTPUT ${folder}/${file}
+        COMMAND ${CMAKE_COMMAND} -E copy ${ZELVRAND_WEB_FONTS}/${file} ${folder}/${file}
+        DEPENDS ${ZELVRAND_WEB_FONTS}/${file} VERBATIM)
+      list(APPEND copies ${folder}/${file})
+    endforeach()
+  endforeach()
+  add_custom_command(OUTPUT ${site}/index.html
+    COMMAND ${CMAKE_COMMAND} -E copy ${web}/index.html ${site}/index.html
+    DEPENDS ${web}/index.html VERBATIM)
+  add_custom_command(OUTPUT ${site}/favicon.ico
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/assets/Zelvrand.ico
+            ${site}/favicon.ico
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/assets/Zelvrand.ico VERBATIM)
+  add_custom_target(web-site ALL DEPENDS ${copies} ${site}/index.html ${site}/favicon.ico)
+endfunction()

@@ -1,0 +1,359 @@
+// The script side of the browser build (an emscripten JavaScript library, linked into every
+// program built on the game's library; outside a page all of it stays idle):
+//   - before main runs: the working folder /zelvrand, an IDBFS folder, filled from the
+//     browser's IndexedDB (so that the window's create handler finds the best level there),
+//     the title face fetched into /fonts, and SDL told to take the keys from the canvas;
+//   - the page's hooks: hiding or leaving the page saves the best level and stores the
+//     working folder in IndexedDB; a click anywhere gives the canvas the keyboard;
+//   - the message boxes, elements over the canvas (platform/web/Dialog.cpp).
+
+mergeInto(LibraryManager.library, {
+  // A save must never pause the program: it runs from the page's hide handlers, which cannot
+  // wait, and the folder is stored in IndexedDB after it (ZelvrandPage.store). With Asyncify,
+  // emscripten's own fsync would store the whole folder there and pause until it is done.
+  fd_sync__deps: ['$SYSCALLS'],
+  fd_sync__sig: 'ii',
+  fd_sync: function(fd) {
+    var stream = SYSCALLS.getStreamFromFD(fd);
+    if (stream.stream_ops && stream.stream_ops.fsync) {
+      return -stream.stream_ops.fsync(stream);
+    }
+    return 0;
+  },
+
+  $ZelvrandPage__deps: ['$FS', '$IDBFS', '$ENV', 'ZelvrandSaveSession',
+                        'ZelvrandStoreFailed', 'ZelvrandWake', 'free'],
+  $ZelvrandPage__postset: 'addOnPreRun(function() { ZelvrandPage.prepare(); });',
+  $ZelvrandPage: {
+    folder: '/zelvrand',
+    titleFace: 'ZelvrandSans.ttf',
+    // Whether the folder came from IndexedDB; a failed load still lets the game run (as with
+    // a first visit), and every later save tries the store again.
+    loaded: false,
+    watching: false,
+
+    prepare: function() {
+      if (!ENVIRONMENT_IS_WEB) return;
+      // Keys go to SDL only from the canvas (which takes the keyboard on load and on click),
+      // not from the whole window: a box over the canvas keeps its keys to itself.
+      ENV['SDL_EMSCRIPTEN_KEYBOARD_ELEMENT'] = '#canvas';
+      FS.mkdir(ZelvrandPage.folder);
+      FS.mount(IDBFS, {}, ZelvrandPage.folder);
+      FS.chdir(ZelvrandPage.folder);
+      addRunDependency('zelvrand-folder');
+      ZelvrandPage.load(function(error) {
+        if (error) console.warn('Zelvrand: the browser storage cannot be read: ' + error);
+        removeRunDependency('zelvrand-folder');
+      });
+      addRunDependency('zelvrand-fonts');
+      FS.mkdir('/fonts');
+      fetch('fonts/' + ZelvrandPage.titleFace).then(function(response) {
+        if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+        return response.arrayBuffer();
+      }).then(function(bytes) {
+        FS.writeFile('/fonts/' + ZelvrandPage.titleFace, new Uint8Array(bytes));
+      }).catch(function(error) {
+        console.error('Zelvrand: the title face cannot be fetched: ' + error);
+      }).finally(function() {
+        removeRunDependency('zelvrand-fonts');
+      });
+      var canvas = Module['canvas'];
+      if (canvas) {
+        // The canvas takes the keyboard once the page is there (the program may start before
+        // or after the page has finished loading).
+        canvas.focus();
+        window.addEventListener('load', function() { canvas.focus(); });
+        // The canvas keeps the keyboard: a click anywhere on the page (the boxes included)
+        // gives it back instead of taking it away.
+        document.addEventListener('mousedown', function(event) {
+          event.preventDefault();
+          canvas.focus();
+        }, true);
+      }
+    },
+
+    // The database and its object store, as IDBFS keeps them (a path to { timestamp, mode,
+    // contents }). IDBFS reports some failures of IndexedDB as success or not at all, so the
+    // folder is loaded and stored here, with the failures caught.
+    withStore: function(done, use) {
+      var finished = false;
+      var finish = function(error) {
+        if (finished) return;
+        finished = true;
+        done(error);
+      };
+      IDBFS.getDB(ZelvrandPage.folder, function(error, db) {
+        if (error || !db) return finish(error || new Error('IndexedDB cannot be opened'));
+        var transaction;
+        try {
+          transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+        } catch (e) {
+          return finish(e);
+        }
+        transaction.oncomplete = function() { finish(null); };
+        transaction.onabort = function() {
+          finish(transaction.error || new Error('the IndexedDB transaction was aborted'));
+        };
+        try {
+          use(transaction.objectStore(IDBFS.DB_STORE_NAME), transaction);
+        } catch (e) {
+          finish(e);
+          try { transaction.abort(); } catch (ignored) {}
+        }
+      });
+    },
+
+    // The folder's paths in the database, as far as this page knows them.
+    stored: {},
+
+    load: function(done) {
+      var entries = {};
+      var prefix = ZelvrandPage.folder + '/';
+      ZelvrandPage.withStore(function(error) {
+        if (!error) {
+          try {
+            Object.keys(entries).sort().forEach(function(path) {
+              IDBFS.storeLocalEntry(path, entries[path], function(e) { if (e) throw e; });
+              ZelvrandPage.stored[path] = true;
+            });
+            ZelvrandPage.loaded = true;
+          } catch (e) {
+            error = e;
+          }
+        }
+        done(error);
+      }, function(store) {
+        var request = store.openCursor();
+        request.onsuccess = function() {
+          var cursor = request.result;
+          if (cursor) {
+            if (typeof cursor.key == 'string' && cursor.key.indexOf(prefix) == 0) {
+              entries[cursor.key] = cursor.value;
+            }
+            cursor.continue();
+            return;
+          }
+          // Chromium loses the first write of a page's connection when it is made while the
+          // page unloads (a reload right after the first game): one write now, the folder's
+          // own entry, lets the store of a leaving page land. Where nothing can be written,
+          // the stores report it.
+          try {
+            store.put({ 'timestamp': new Date(), 'mode': FS.stat(ZelvrandPage.folder).mode },
+                      ZelvrandPage.folder);
+          } catch (e) {
+            console.warn('Zelvrand: the browser storage takes nothing: ' + e);
+          }
+        };
+      });
+    },
+
+    // Stores every file of the working folder in IndexedDB and drops the ones gone from it,
+    // in one transaction whose requests are all made now and then committed: the page may be
+    // on its way out. A failure is reported by the file it concerns (in the create error box).
+    store: function() {
+      var files = [];
+      var report = function(error) {
+        if (!error) return;
+        console.warn('Zelvrand: the browser storage cannot be written: ' + error);
+        var name = allocateUTF8(files.length ? files[0] : '.');
+        _ZelvrandStoreFailed(name);
+        _free(name);
+      };
+      var mount = FS.lookupPath(ZelvrandPage.folder).node.mount;
+      IDBFS.getLocalSet(mount, function(error, local) {
+        if (error) return report(error);
+        var paths = Object.keys(local.entries).sort();
+        paths.forEach(function(path) {
+          files.push(path.substring(ZelvrandPage.folder.length + 1));
+        });
+        ZelvrandPage.withStore(function(error) {
+          if (!error) {
+            ZelvrandPage.stored = {};
+            paths.forEach(function(path) { ZelvrandPage.stored[path] = true; });
+          }
+          report(error);
+        }, function(store, transaction) {
+          paths.forEach(function(path) {
+            IDBFS.loadLocalEntry(path, function(e, entry) {
+              if (e) throw e;
+              store.put(entry, path);
+            });
+          });
+          Object.keys(ZelvrandPage.stored).forEach(function(path) {
+            if (!(path in local.entries)) store.delete(path);
+          });
+          if (transaction.commit) transaction.commit();
+        });
+      });
+    },
+
+    save: function() {
+      if (_ZelvrandSaveSession()) ZelvrandPage.store();
+    },
+
+    watch: function() {
+      if (!ENVIRONMENT_IS_WEB || ZelvrandPage.watching) return;
+      ZelvrandPage.watching = true;
+      document.addEventListener('visibilitychange', function() {
+        if (document.visibilityState == 'hidden') ZelvrandPage.save();
+      });
+      window.addEventListener('pagehide', function() { ZelvrandPage.save(); });
+    },
+
+    // --- message boxes ---------------------------------------------------------------------
+    // Open boxes, the innermost last: only it takes keys and clicks. A box is closed by a
+    // fresh press of Enter, keypad Enter, Space or Escape (a key already down when it opened,
+    // or the key's auto-repeat, does nothing) or a click on OK.
+    boxes: [],
+    entries: {},
+    nextBox: 1,
+    held: {},
+    closers: { 'Enter': 1, 'NumpadEnter': 1, 'Space': 1, 'Escape': 1 },
+    listening: false,
+
+    listen: function() {
+      if (ZelvrandPage.listening) return;
+      ZelvrandPage.listening = true;
+      var boxes = ZelvrandPage.boxes;
+      window.addEventListener('keydown', function(event) {
+        var top = boxes[boxes.length - 1];
+        if (top) {
+          // While a box is open the game's window hears no keys, as it is disabled.
+          event.stopPropagation();
+          if (ZelvrandPage.closers[event.code]) {
+            event.preventDefault();
+            if (!event.repeat && !top.stale[event.code]) ZelvrandPage.dismiss(top);
+          } else if (event.code == 'Tab') {
+            event.preventDefault();
+          }
+        }
+        ZelvrandPage.held[event.code] = true;
+      }, true);
+      window.addEventListener('keyup', function(event) {
+        delete ZelvrandPage.held[event.code];
+        boxes.forEach(function(box) { delete box.stale[event.code]; });
+      }, true);
+      window.addEventListener('blur', function() {
+        ZelvrandPage.held = {};
+        boxes.forEach(function(box) { box.stale = {}; });
+      });
+    },
+
+    layer: function() {
+      var layer = document.getElementById('boxes');
+      if (!layer) {
+        layer = document.createElement('div');
+        layer.id = 'boxes';
+        document.body.appendChild(layer);
+      }
+      return layer;
+    },
+
+    createBox: function(caption, text, stop) {
+      ZelvrandPage.listen();
+      var id = ZelvrandPage.nextBox++;
+      var element = document.createElement('div');
+      element.className = 'box';
+      element.hidden = true;
+      element.setAttribute('role', 'alertdialog');
+      element.setAttribute('aria-label', caption);
+      var title = document.createElement('div');
+      title.className = 'box-caption';
+      title.textContent = caption;
+      var body = document.createElement('div');
+      body.className = 'box-body';
+      if (stop) {
+        var icon = document.createElement('div');
+        icon.className = 'box-stop';
+        icon.setAttribute('aria-hidden', 'true');
+        icon.textContent = '\u00d7';
+        body.appendChild(icon);
+      }
+      var message = document.createElement('div');
+      message.className = 'box-text';
+      message.textContent = text;
+      body.appendChild(message);
+      var buttons = document.createElement('div');
+      buttons.className = 'box-buttons';
+      var ok = document.createElement('button');
+      ok.type = 'button';
+      ok.textContent = 'OK';
+      ok.tabIndex = -1;
+      buttons.appendChild(ok);
+      element.appendChild(title);
+      element.appendChild(body);
+      element.appendChild(buttons);
+      var box = { id: id, element: element, closed: false, open: false, stale: {} };
+      ok.addEventListener('click', function() {
+        var boxes = ZelvrandPage.boxes;
+        if (boxes[boxes.length - 1] === box) ZelvrandPage.dismiss(box);
+      });
+      ZelvrandPage.entries[id] = box;
+      return id;
+    },
+
+    showBox: function(id) {
+      var box = ZelvrandPage.entries[id];
+      if (!box || box.open) return;
+      box.open = true;
+      box.stale = Object.assign({}, ZelvrandPage.held);
+      ZelvrandPage.boxes.forEach(function(other) { other.element.classList.add('behind'); });
+      ZelvrandPage.boxes.push(box);
+      ZelvrandPage.layer().appendChild(box.element);
+      box.element.hidden = false;
+    },
+
+    dismiss: function(box) {
+      if (box.closed) return;
+      box.closed = true;
+      ZelvrandPage.hideBox(box);
+      // The box's loop may be waiting for an event.
+      _ZelvrandWake();
+    },
+
+    hideBox: function(box) {
+      box.element.hidden = true;
+      var boxes = ZelvrandPage.boxes;
+      var at = boxes.indexOf(box);
+      if (at >= 0) boxes.splice(at, 1);
+      if (boxes.length) boxes[boxes.length - 1].element.classList.remove('behind');
+    },
+
+    removeBox: function(id) {
+      var box = ZelvrandPage.entries[id];
+      if (!box) return;
+      delete ZelvrandPage.entries[id];
+      ZelvrandPage.hideBox(box);
+      box.element.remove();
+    },
+  },
+
+  zelvrand_page_watch__deps: ['$ZelvrandPage'],
+  zelvrand_page_watch: function() {
+    ZelvrandPage.watch();
+  },
+
+  zelvrand_box_create__deps: ['$ZelvrandPage'],
+  zelvrand_box_create: function(caption, text, stop) {
+    if (!ENVIRONMENT_IS_WEB) return 0;
+    return ZelvrandPage.createBox(UTF8ToString(caption), UTF8ToString(text), stop != 0);
+  },
+  zelvrand_box_show__deps: ['$ZelvrandPage'],
+  zelvrand_box_show: function(id) {
+    ZelvrandPage.showBox(id);
+  },
+  zelvrand_box_closed__deps: ['$ZelvrandPage'],
+  zelvrand_box_closed: function(id) {
+    var box = ZelvrandPage.entries[id];
+    return !box || box.closed ? 1 : 0;
+  },
+  zelvrand_box_close__deps: ['$ZelvrandPage'],
+  zelvrand_box_close: function(id) {
+    var box = ZelvrandPage.entries[id];
+    if (box) ZelvrandPage.dismiss(box);
+  },
+  zelvrand_box_remove__deps: ['$ZelvrandPage'],
+  zelvrand_box_remove: function(id) {
+    ZelvrandPage.removeBox(id);
+  },
+});
