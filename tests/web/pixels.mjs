@@ -63,6 +63,31 @@ export function decodePpm(buffer) {
   return toRgba(width, height, 3, data.subarray(header[0].length));
 }
 
+// Decodes the uncompressed 24-bit BMPs that the simulator writes (bottom-up or top-down rows,
+// each padded to four bytes).
+export function decodeBmp(buffer) {
+  const data = Buffer.from(buffer);
+  if (data.toString('latin1', 0, 2) !== 'BM') throw new Error('not a BMP');
+  const offset = data.readUInt32LE(10);
+  const width = data.readInt32LE(18);
+  const rawHeight = data.readInt32LE(22);
+  const bits = data.readUInt16LE(28);
+  const compression = data.readUInt32LE(30);
+  if (bits !== 24 || compression !== 0) throw new Error(`BMP kind not handled: ${bits} bits`);
+  const height = Math.abs(rawHeight);
+  const stride = Math.ceil((width * 3) / 4) * 4;
+  const rgb = new Uint8Array(width * height * 3);
+  for (let y = 0; y < height; ++y) {
+    const row = offset + (rawHeight > 0 ? height - 1 - y : y) * stride;
+    for (let x = 0; x < width; ++x) {
+      rgb[(y * width + x) * 3] = data[row + x * 3 + 2];
+      rgb[(y * width + x) * 3 + 1] = data[row + x * 3 + 1];
+      rgb[(y * width + x) * 3 + 2] = data[row + x * 3];
+    }
+  }
+  return toRgba(width, height, 3, rgb);
+}
+
 function toRgba(width, height, channels, pixels) {
   const rgba = new Uint8Array(width * height * 4);
   for (let i = 0; i < width * height; ++i) {
@@ -85,6 +110,19 @@ export function countIn(map, y0, y1, test) {
   for (let y = y0; y < y1; ++y)
     for (let x = 0; x < map.width; ++x) if (test(...pixel(map, x, y))) ++n;
   return n;
+}
+
+// Pixels of the w by h area at (x0, y0) whose colour differs between two maps: how many, and
+// the first one.
+export function areaDifferences(a, b, x0, y0, w, h) {
+  let count = 0, first = '';
+  for (let y = y0; y < y0 + h; ++y)
+    for (let x = x0; x < x0 + w; ++x) {
+      const p = pixel(a, x, y), q = pixel(b, x, y);
+      if (p.every((v, i) => v === q[i])) continue;
+      if (count++ === 0) first = `(${x}, ${y}): ${p} against ${q}`;
+    }
+  return { count, first };
 }
 
 // Pixels in rows [y0, y1) whose colour differs between two maps of one size: how many, the

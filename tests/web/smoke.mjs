@@ -3,10 +3,9 @@
 // program built for this machine draws them; then Return reaches the program's wait loop.
 //
 //   node tests/web/smoke.mjs SITE_DIR REFERENCE.ppm
-import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { launchChromium } from './browser.mjs';
 import { countIn, decodePng, decodePpm, differences, pixel } from './pixels.mjs';
 import { serve } from './serve.mjs';
 
@@ -15,7 +14,6 @@ if (!site || !referenceFile) {
   console.error('usage: node smoke.mjs SITE_DIR REFERENCE.ppm');
   process.exit(2);
 }
-const chromium = process.env.CHROMIUM ?? '/usr/bin/chromium';
 const reference = decodePpm(await readFile(referenceFile));
 const failures = [];
 const check = (ok, what) => {
@@ -24,21 +22,7 @@ const check = (ok, what) => {
 };
 
 const { server, url } = await serve(site);
-const profile = await mkdtemp(join(tmpdir(), 'zelvrand-chromium-'));
-const args = [
-  '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-  `--user-data-dir=${profile}`,
-];
-// Chromium will not start as root with its sandbox; nobody else needs it off.
-if (process.getuid?.() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({
-  executablePath: chromium,
-  headless: true,
-  args,
-  defaultViewport: { width: 640, height: 480, deviceScaleFactor: 1 },
-  timeout: 60000,
-});
+const { browser, close } = await launchChromium({ width: 640, height: 480 });
 const lines = [];
 const waiters = [];
 try {
@@ -102,9 +86,8 @@ try {
 } catch (e) {
   check(false, e.message);
 } finally {
-  await browser.close();
+  await close();
   server.close();
-  await rm(profile, { recursive: true, force: true });
 }
 if (failures.length) {
   console.log(`web smoke: ${failures.length} check(s) failed`);

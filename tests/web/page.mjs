@@ -1,0 +1,347 @@
+// The browser build as a player meets it, in headless Chromium: the first visit, the title, a
+// game, its result boxes, the best level kept over a reload, the page's focus, a browser that
+// refuses to store anything, and a game controller. Frames are compared pixel for pixel with
+// the ones the native simulator draws.
+//
+//   node tests/web/page.mjs SITE_DIR REFERENCE_DIR
+//
+// REFERENCE_DIR holds title.bmp (the title screen) and game.bmp (tick 15 of a game started on
+// tick 1, the enemy and the player where every game starts them), from zelvrand-sim.
+import { readFile, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { launchChromium } from './browser.mjs';
+import { areaDifferences, decodeBmp, decodePng, differences, pixel } from './pixels.mjs';
+import { serve } from './serve.mjs';
+
+const [site, references] = process.argv.slice(2);
+if (!site || !references) {
+  console.error('usage: node page.mjs SITE_DIR REFERENCE_DIR');
+  process.exit(2);
+}
+const titleFrame = decodeBmp(await readFile(join(references, 'title.bmp')));
+const gameFrame = decodeBmp(await readFile(join(references, 'game.bmp')));
+// Where every game starts its sprites: the enemy's 16 by 16 picture, the player's 9 by 9.
+const enemyArea = [222, 62, 16, 16];
+const playerArea = [226, 496, 9, 9];
+
+const failures = [];
+const check = (ok, what) => {
+  console.log(`${ok ? 'ok' : 'FAIL'}: ${what}`);
+  if (!ok) failures.push(what);
+  return ok;
+};
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+const { server, url } = await serve(site);
+
+// A fresh browser with a profile of its own, its window 900 by 900. `prepare` runs in
+// the page before its own scripts (to stand in for a browser's storage or controllers).
+async function session(name, prepare, run) {
+  console.log(`== ${name}`);
+  const { browser, close } = await launchChromium({ width: 900, height: 900 });
+  const errors = [];
+  try {
+    const page = await browser.newPage();
+    page.on('console', (m) => {
+      if (m.type() === 'error') errors.push(m.text());
+    });
+    page.on('pageerror', (e) => errors.push(e.message));
+    if (prepare) await page.evaluateOnNewDocument(prepare);
+    await run(tools(browser, page));
+  } catch (e) {
+    check(false, `${name}: ${e.message}`);
+  } finally {
+    check(errors.length === 0, `${name}: no script errors${errors.length ? ': ' + errors.join('; ') : ''}`);
+    await close();
+  }
+}
+
+function tools(browser, page) {
+  const t = {
+    browser,
+    page,
+    async until(test, what, ms = 20000) {
+      const end = Date.now() + ms;
+      for (;;) {
+        const value = await test();
+        if (value) return value;
+        if (Date.now() > end) throw new Error(`${what}: not within ${ms} ms`);
+        await sleep(50);
+      }
+    },
+    // The texts of the open boxes, the innermost last.
+    boxes: () => page.evaluate(() =>
+      [...document.querySelectorAll('#boxes .box:not([hidden])')].map((box) => ({
+        caption: box.querySelector('.box-caption').textContent,
+        text: box.querySelector('.box-text').textContent,
+        stop: box.querySelector('.box-stop') !== null,
+      }))),
+    async box(test, what, ms) {
+      return t.until(async () => {
+        const open = await t.boxes();
+        return open.length && test(open[open.length - 1].text) ? open[open.length - 1] : null;
+      }, what, ms);
+    },
+    async noBox(what, ms) {
+      return t.until(async () => (await t.boxes()).length === 0, what, ms);
+    },
+    frames: () => page.evaluate(() => Module.zelvrandFrames || 0),
+    async waitFrames(n) {
+      const start = await t.frames();
+      await t.until(async () => (await t.frames()) >= start + n, `${n} frames`);
+    },
+    // The canvas as the page shows it (a box over it would show too).
+    async shot() {
+      return decodePng(await (await page.$('#canvas')).screenshot());
+    },
+    // The canvas's own pixels, whatever lies over it.
+    async pixels() {
+      const png = await page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
+      return decodePng(Buffer.from(png.slice(png.indexOf(',') + 1), 'base64'));
+    },
+    // A key held long enough for several ticks to read it.
+    tap: (key) => page.keyboard.press(key, { delay: 80 }),
+    focused: () => page.evaluate(() => document.activeElement && document.activeElement.id),
+    blur: () => page.evaluate(() => window.dispatchEvent(new FocusEvent('blur'))),
+    focus: () => page.evaluate(() => window.dispatchEvent(new FocusEvent('focus'))),
+    // Holds Up from the start of a game: the player flies into the enemy at level 1.
+    async crashGame() {
+      await page.keyboard.down('Space');
+      await page.keyboard.down('ArrowUp');
+      const result = await t.box((text) => text.startsWith('Result:'), 'the crashed game ends');
+      await page.keyboard.up('ArrowUp');
+      await page.keyboard.up('Space');
+      return result;
+    },
+    async closeBoxes() {
+      for (let i = 0; i < 5 && (await t.boxes()).length; ++i) {
+        await t.tap('Enter');
+        await sleep(100);
+      }
+      await t.noBox('the boxes close', 2000);
+    },
+  };
+  return t;
+}
+
+function sameFrame(shot, reference, what) {
+  const d = differences(shot, reference);
+  return check(d.count === 0,
+    `${what} is the native frame, pixel for pixel (${d.count} pixels differ${d.first ? ', first ' + d.first : ''})`);
+}
+
+// Whether an area of the canvas is that of the native game frame.
+function sameArea(shot, area) {
+  return areaDifferences(shot, gameFrame, ...area).count === 0;
+}
+
+await session('first visit, a game, the best level over a reload', null, async (t) => {
+  const { page } = t;
+  await page.goto(`${url}`, { waitUntil: 'load' });
+  const size = await (await page.$('#canvas')).boundingBox();
+  check(size.width === 480 && size.height === 584,
+    `the canvas is ${size.width}x${size.height} CSS pixels at a 900x900 window`);
+  const first = await t.box(() => true, 'a box on the first visit');
+  check(first.text === 'ファイル Lank.dat は開けません.' && first.caption === 'Zelvrand' && first.stop,
+    `the first visit shows the open error box: "${first.caption}" "${first.text}", stop icon ${first.stop}`);
+  check((await t.focused()) === 'canvas', 'the canvas has the keyboard on load');
+  await writeFile(join(site, '..', 'web-first-visit.png'), await page.screenshot());
+  // Elsewhere the keyboard goes nowhere near the game; a click on the canvas takes it back.
+  await page.evaluate(() => document.activeElement.blur());
+  const away = await t.focused();
+  await (await page.$('#canvas')).click();
+  check(away !== 'canvas' && (await t.focused()) === 'canvas',
+    `a click on the canvas gives it the keyboard (before: ${away || 'nothing'})`);
+
+  await t.tap('Enter');
+  await t.noBox('Enter closes the open error box', 3000);
+  await t.waitFrames(3);
+  const title = await t.shot();
+  check(pixel(title, 200, 300).join() === '255,255,255' && pixel(title, 5, 5).join() === '0,0,0',
+    `the title: black field ${pixel(title, 5, 5)}, white cell at (200, 300) ${pixel(title, 200, 300)}`);
+  sameFrame(title, titleFrame, 'the title screen');
+
+  // One tick per animation frame: the program's frame count steps by one on every frame of the
+  // page, over two seconds.
+  const steps = await page.evaluate(() => new Promise((done) => {
+    const seen = [];
+    let last = Module.zelvrandFrames;
+    const frame = () => {
+      seen.push(Module.zelvrandFrames - last);
+      last = Module.zelvrandFrames;
+      if (seen.length < 120) requestAnimationFrame(frame);
+      else done(seen);
+    };
+    requestAnimationFrame(frame);
+  }));
+  const ones = steps.filter((s) => s === 1).length;
+  check(ones >= 115, `one tick per animation frame: ${ones} of ${steps.length} frames took one step`);
+
+  await t.tap('Space');
+  await t.waitFrames(14);
+  // The game stands still while the page has no focus, and the enemy and the player stand
+  // where the native game draws them (tried again when a fresh ring of bullets covers them).
+  let matched = false;
+  for (let attempt = 0; attempt < 12 && !matched; ++attempt) {
+    await t.blur();
+    await sleep(100);
+    const still = await t.shot();
+    await sleep(400);
+    const later = await t.shot();
+    if (attempt === 0) {
+      const moved = differences(still, later).count;
+      check(moved === 0, `without the focus the game stands still (${moved} pixels changed in 0.4 s)`);
+      await writeFile(join(site, '..', 'web-game.png'), await page.screenshot());
+    }
+    matched = sameArea(still, enemyArea) && sameArea(still, playerArea);
+    await t.focus();
+    if (!matched) await t.waitFrames(5);
+  }
+  check(matched, 'the enemy at (222, 62) and the player at (226, 496) are the native pictures');
+  const before = await t.shot();
+  await t.waitFrames(10);
+  check(differences(before, await t.shot()).count > 0, 'with the focus back the game goes on');
+
+  // A still player is hit sooner or later.
+  const result = await t.box((text) => text.startsWith('Result:'), 'a still player is hit', 90000);
+  const level = Number(result.text.slice('Result:'.length));
+  check(level >= 1 && !result.stop && result.caption === 'Zelvrand',
+    `the result box: "${result.caption}" "${result.text}"`);
+  await writeFile(join(site, '..', 'web-result.png'), await page.screenshot());
+  // Behind the box the ticks go on with the title screen.
+  await t.waitFrames(3);
+  sameFrame(await t.pixels(), titleFrame, 'behind the result box the title screen');
+
+  // Only a fresh key closes a box: Enter closes "Result:", and its auto-repeat, still down
+  // when "HighScore:" opens, does nothing to that box.
+  await page.keyboard.down('Enter');
+  const high = await t.box((text) => text.startsWith('HighScore:'), 'the high score box');
+  check(high.text === 'HighScore:0', `the first game's best level before it: "${high.text}"`);
+  await page.keyboard.down('Enter');
+  await page.keyboard.down('Enter');
+  await sleep(200);
+  const stillOpen = await t.boxes();
+  check(stillOpen.length === 1 && stillOpen[0].text === 'HighScore:0',
+    'the auto-repeat of an Enter held since the box opened leaves it open');
+  await page.keyboard.up('Enter');
+  await t.tap('NumpadEnter');
+  const record = await t.box((text) => text === 'New Record!', 'keypad Enter closes it; New Record!');
+  check(record.text === 'New Record!', 'a level above the best shows "New Record!"');
+  await t.tap('Escape');
+  await t.noBox('Escape closes "New Record!"', 3000);
+
+  // Reloading leaves the page (it saves) and starts it again: no box this time, and the next
+  // game's "HighScore:" box shows the first game's level.
+  await page.reload({ waitUntil: 'load' });
+  await t.waitFrames(10);
+  check((await t.boxes()).length === 0, 'after the reload no open error box: the best level was kept');
+  check((await t.focused()) === 'canvas', 'the canvas has the keyboard after the reload');
+  const second = await t.crashGame();
+  check(second.text === 'Result:1', `the second game (into the enemy) ends with "${second.text}"`);
+  await t.tap('Enter');
+  const kept = await t.box((text) => text.startsWith('HighScore:'), 'the second high score box');
+  check(kept.text === `HighScore:${level}`,
+    `the next game's high score box shows the first game's level: "${kept.text}", ${level} expected`);
+  await t.closeBoxes();
+
+  // Whole factors only where the window holds the field twice over.
+  await page.setViewport({ width: 960, height: 1168, deviceScaleFactor: 1 });
+  const double = await (await page.$('#canvas')).boundingBox();
+  await page.setViewport({ width: 959, height: 1168, deviceScaleFactor: 1 });
+  const single = await (await page.$('#canvas')).boundingBox();
+  check(double.width === 960 && double.height === 1168 && single.width === 480,
+    `the canvas is ${double.width}x${double.height} at a 960x1168 window, ${single.width}x${single.height} at 959x1168`);
+});
+
+// Browsers whose storage takes nothing: the quota used up (every write to IndexedDB fails),
+// and private browsing without IndexedDB (it cannot even be opened).
+const refusals = {
+  'a browser whose storage is full': () => {
+    IDBObjectStore.prototype.put = function () {
+      throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    };
+  },
+  'a browser without storage': () => {
+    IDBFactory.prototype.open = function () {
+      throw new DOMException('A mutation operation was attempted.', 'InvalidStateError');
+    };
+  },
+};
+for (const [name, refuse] of Object.entries(refusals)) await session(name, refuse, async (t) => {
+  const { page, browser } = t;
+  await page.goto(`${url}`, { waitUntil: 'load' });
+  const first = await t.box(() => true, 'a box on the first visit');
+  check(first.text === 'ファイル Lank.dat は開けません.', `the game starts all the same: "${first.text}"`);
+  await t.tap('Enter');
+  await t.noBox('the open error box closes', 3000);
+  await t.crashGame();
+  await t.closeBoxes();
+  // Another tab in front hides the page: it saves, and the store fails.
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await t.until(() => page.evaluate(() => document.visibilityState === 'hidden'), 'the page is hidden');
+  await sleep(300);
+  await page.bringToFront();
+  await other.close();
+  const failed = await t.box(() => true, 'a box once the page is back');
+  check(failed.text === 'ファイル Lank.dat を作成できません.' && failed.stop,
+    `the failed store shows the create error box: "${failed.text}", stop icon ${failed.stop}`);
+  await t.tap('Space');
+  await t.noBox('Space closes the create error box', 3000);
+  // Nothing else is lost: the best level of the first game is still there.
+  await t.crashGame();
+  await t.tap('Enter');
+  const kept = await t.box((text) => text.startsWith('HighScore:'), 'the next high score box');
+  check(kept.text === 'HighScore:1', `the best level is kept in the game: "${kept.text}"`);
+  await t.closeBoxes();
+});
+
+// A game controller, as the browser's Gamepad API shows one: button 0 starts a game and the
+// stick moves the player.
+await session('a game controller', () => {
+  const pad = {
+    id: 'Zelvrand test pad', index: 0, connected: true, mapping: 'standard', timestamp: 1,
+    axes: [0, 0, 0, 0],
+    buttons: Array.from({ length: 16 }, () => ({ pressed: false, touched: false, value: 0 })),
+  };
+  window.zelvrandPad = (button, axisX) => {
+    pad.buttons[0] = { pressed: button, touched: button, value: button ? 1 : 0 };
+    pad.axes[0] = axisX;
+    pad.timestamp += 1;
+  };
+  navigator.getGamepads = () => [pad];
+}, async (t) => {
+  const { page } = t;
+  await page.goto(`${url}`, { waitUntil: 'load' });
+  await t.box(() => true, 'a box on the first visit');
+  await t.tap('Enter');
+  await t.noBox('the open error box closes', 3000);
+  await t.waitFrames(3);
+  await page.evaluate(() => window.zelvrandPad(true, 0));
+  await t.waitFrames(5);
+  await page.evaluate(() => window.zelvrandPad(false, -1));
+  await t.waitFrames(20);
+  await t.blur();
+  await sleep(100);
+  const shot = await t.shot();
+  await t.focus();
+  check(pixel(shot, 200, 300).join() !== '255,255,255', 'button 0 of the controller starts a game');
+  // The player picture, found to the left of where it starts: the stick moved it.
+  const found = [];
+  for (let x = 100; x <= 226; ++x) {
+    let same = true;
+    for (let dy = 0; dy < 9 && same; ++dy)
+      for (let dx = 0; dx < 9 && same; ++dx)
+        same = pixel(shot, x + dx, 496 + dy).join() === pixel(gameFrame, 226 + dx, 496 + dy).join();
+    if (same) found.push(x);
+  }
+  check(found.length === 1 && found[0] < 226,
+    `the stick moved the player to the left (its picture at x ${found.join(', ') || 'nowhere'})`);
+});
+
+server.close();
+if (failures.length) {
+  console.log(`web page: ${failures.length} check(s) failed`);
+  process.exit(1);
+}
+console.log('web page: all checks passed');
