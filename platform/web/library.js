@@ -27,9 +27,6 @@ mergeInto(LibraryManager.library, {
   $ZelvrandPage: {
     folder: '/zelvrand',
     titleFace: 'ZelvrandSans.ttf',
-    // Whether the folder came from IndexedDB; a failed load still lets the game run (as with
-    // a first visit), and every later save tries the store again.
-    loaded: false,
     watching: false,
 
     prepare: function() {
@@ -41,6 +38,8 @@ mergeInto(LibraryManager.library, {
       FS.mount(IDBFS, {}, ZelvrandPage.folder);
       FS.chdir(ZelvrandPage.folder);
       addRunDependency('zelvrand-folder');
+      // A load that fails lets the game start all the same, as on a first visit; every save
+      // tries the store again.
       ZelvrandPage.load(function(error) {
         if (error) console.warn('Zelvrand: the browser storage cannot be read: ' + error);
         removeRunDependency('zelvrand-folder');
@@ -116,7 +115,6 @@ mergeInto(LibraryManager.library, {
               IDBFS.storeLocalEntry(path, entries[path], function(e) { if (e) throw e; });
               ZelvrandPage.stored[path] = true;
             });
-            ZelvrandPage.loaded = true;
           } catch (e) {
             error = e;
           }
