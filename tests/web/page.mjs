@@ -253,6 +253,23 @@ await session('first visit, a game, the best level over a reload', null, async (
     `the canvas is ${double.width}x${double.height} at a 960x1168 window, ${single.width}x${single.height} at 959x1168`);
 });
 
+// A reload right after the first visit's box keeps the best level too (0 then): the page's
+// first write to its storage is made while it unloads. Three fresh browsers, as a write lost
+// that way is lost only now and then.
+for (let round = 1; round <= 3; ++round) {
+  await session(`a reload right after the first visit (${round} of 3)`, null, async (t) => {
+    const { page } = t;
+    await page.goto(`${url}`, { waitUntil: 'load' });
+    await t.box(() => true, 'a box on the first visit');
+    await t.tap('Enter');
+    await t.noBox('the open error box closes', 3000);
+    await page.reload({ waitUntil: 'load' });
+    await t.waitFrames(10);
+    const open = await t.boxes();
+    check(open.length === 0, `after the reload no box (${open.map((b) => b.text).join(', ') || 'none'})`);
+  });
+}
+
 // Browsers whose storage takes nothing: the quota used up (every write to IndexedDB fails),
 // and private browsing without IndexedDB (it cannot even be opened).
 const refusals = {
