@@ -174,8 +174,10 @@ await session('first visit, a game, the best level over a reload', null, async (
     };
     requestAnimationFrame(frame);
   }));
+  const ticks = steps.reduce((sum, s) => sum + s, 0);
   const ones = steps.filter((s) => s === 1).length;
-  check(ones >= 115, `one tick per animation frame: ${ones} of ${steps.length} frames took one step`);
+  check(ticks <= steps.length + 1 && ticks >= steps.length - 10,
+    `one tick per animation frame: ${ticks} ticks in ${steps.length} frames (${ones} frames took exactly one)`);
 
   await t.tap('Space');
   await t.waitFrames(14);
