@@ -246,13 +246,20 @@ await session('first visit, a game, the best level over a reload', null, async (
     `the next game's high score box shows the first game's level: "${kept.text}", ${level} expected`);
   await t.closeBoxes();
 
-  // Whole factors only where the window holds the field twice over.
-  await page.setViewport({ width: 960, height: 1168, deviceScaleFactor: 1 });
-  const double = await (await page.$('#canvas')).boundingBox();
-  await page.setViewport({ width: 959, height: 1168, deviceScaleFactor: 1 });
-  const single = await (await page.$('#canvas')).boundingBox();
-  check(double.width === 960 && double.height === 1168 && single.width === 480,
-    `the canvas is ${double.width}x${double.height} at a 960x1168 window, ${single.width}x${single.height} at 959x1168`);
+  // Whole factors only where the window holds the field twice over. The page scales on its
+  // resize event, which comes after the window has changed.
+  const sizeAt = async (width, height, expected) => {
+    await page.setViewport({ width, height, deviceScaleFactor: 1 });
+    const box = async () => (await page.$('#canvas')).boundingBox();
+    await t.until(async () => (await box()).width === expected, `the canvas ${expected} wide`, 3000)
+      .catch(() => {});
+    const { width: w, height: h } = await box();
+    return `${w}x${h}`;
+  };
+  const double = await sizeAt(960, 1168, 960);
+  const single = await sizeAt(959, 1168, 480);
+  check(double === '960x1168' && single === '480x584',
+    `the canvas is ${double} at a 960x1168 window, ${single} at 959x1168`);
 });
 
 // A reload right after the first visit's box keeps the best level too (0 then): the page's
