@@ -4,6 +4,7 @@
 #   web.golden     the golden traces replayed byte for byte by the node simulator
 #   web.site_size  the whole site within 3 MiB
 #   web.page       the page in headless Chromium, against the native simulator's frames
+#   web.command    bash scripts/web.sh serving the site (only for the source tree's build-web)
 set(ZELVRAND_WEB_BUILD "" CACHE PATH "A browser build (scripts/web.sh) for the web tests")
 if(ZELVRAND_WEB_BUILD)
   add_test(NAME web.golden COMMAND test_golden)
@@ -16,4 +17,11 @@ if(ZELVRAND_WEB_BUILD)
                    $<TARGET_FILE:zelvrand-sim>)
   # Chromium and a game played in real time: one at a time, after the unit tests.
   set_tests_properties(web.page PROPERTIES TIMEOUT 600 LABELS web)
+endif()
+# The one command: scripts/web.sh builds (nothing to do after the build above), serves the site
+# on 127.0.0.1 and ends normally on SIGINT and SIGTERM.
+if(ZELVRAND_WEB_BUILD STREQUAL "${CMAKE_CURRENT_SOURCE_DIR}/build-web")
+  add_test(NAME web.command COMMAND node ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/command.mjs
+                                       ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(web.command PROPERTIES TIMEOUT 900 LABELS web)
 endif()

@@ -6,6 +6,7 @@
 #
 #   bash scripts/web.sh                 build, then serve (PORT=... to serve on another port)
 #   bash scripts/web.sh --build-only    build and stop
+#   ZELVRAND_WERROR=ON|OFF              warnings as errors (the build folder keeps the last choice)
 #
 # Also built: build-web/zelvrand-sim.js (node build-web/zelvrand-sim.js ARGS, from any
 # working folder) and build-web/bench_tick.js (node build-web/bench_tick.js).
@@ -44,7 +45,7 @@ fi
 emcmake cmake -S "$here" -B "$build/cmake" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$build/deps" -DCMAKE_FIND_ROOT_PATH="$build/deps" \
   -DZELVRAND_WEB_FONTS="$fonts" -DZELVRAND_WEB_OUTPUT="$build" \
-  -DZELVRAND_WERROR="${ZELVRAND_WERROR:-OFF}" >"$build/cmake.log" 2>&1 ||
+  ${ZELVRAND_WERROR:+-DZELVRAND_WERROR="$ZELVRAND_WERROR"} >"$build/cmake.log" 2>&1 ||
   { tail -n 30 "$build/cmake.log" >&2; exit 1; }
 cmake --build "$build/cmake" -j"$(deps_jobs)"
 

@@ -69,6 +69,21 @@ if (import.meta.url === pathToFileURL(process.argv[1]).href) {
     console.error('usage: node serve.mjs DIR [PORT]');
     process.exit(2);
   }
-  const { url } = await serve(dir, Number(port ?? 8080));
-  console.log(`Serving ${resolve(dir)} at ${url}`);
+  let served;
+  try {
+    served = await serve(dir, Number(port ?? 8080));
+  } catch (e) {
+    console.error(`serve: cannot listen on 127.0.0.1:${port ?? 8080}: ${e.message}`);
+    process.exit(1);
+  }
+  console.log(`Serving ${resolve(dir)} at ${served.url}`);
+  // Ctrl-C or a plain kill: the server stops taking requests and the program ends normally.
+  const stop = () => {
+    console.log('Stopped serving.');
+    served.server.close();
+    served.server.closeAllConnections();
+    process.exit(0);
+  };
+  process.once('SIGINT', stop);
+  process.once('SIGTERM', stop);
 }
