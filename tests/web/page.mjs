@@ -124,6 +124,28 @@ function tools(browser, page) {
   return t;
 }
 
+// Runs in the page: the text of Lank.dat as the browser's IndexedDB holds it (null when it holds
+// none), read apart from the program.
+function storedBestLevel() {
+  return new Promise((done, fail) => {
+    const open = indexedDB.open('/zelvrand');
+    open.onerror = () => fail(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) {
+        db.close();
+        return done(null);
+      }
+      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/zelvrand/Lank.dat');
+      get.onerror = () => fail(get.error);
+      get.onsuccess = () => {
+        db.close();
+        done(get.result ? new TextDecoder().decode(get.result.contents) : null);
+      };
+    };
+  });
+}
+
 function sameFrame(shot, reference, what) {
   const d = differences(shot, reference);
   return check(d.count === 0,
@@ -231,6 +253,21 @@ await session('first visit, a game, the best level over a reload', null, async (
   check(record.text === 'New Record!', 'a level above the best shows "New Record!"');
   await t.tap('Escape');
   await t.noBox('Escape closes "New Record!"', 3000);
+
+  // Hiding the page (another tab in front) saves the best level and stores it in the browser's
+  // IndexedDB there and then, before the page is ever left.
+  const unsaved = await page.evaluate(storedBestLevel);
+  const other = await t.browser.newPage();
+  await other.bringToFront();
+  await t.until(() => page.evaluate(() => document.visibilityState === 'hidden'), 'the page is hidden');
+  const stored = await t.until(async () => {
+    const text = await page.evaluate(storedBestLevel);
+    return text !== null && text;
+  }, 'Lank.dat in IndexedDB', 5000).catch(() => null);
+  await page.bringToFront();
+  await other.close();
+  check(unsaved === null && stored !== null && stored.trim() === String(level),
+    `hiding the page stores the best level in IndexedDB (before: ${JSON.stringify(unsaved)}, then: ${JSON.stringify(stored)})`);
 
   // Reloading leaves the page (it saves) and starts it again: no box this time, and the next
   // game's "HighScore:" box shows the first game's level.
