@@ -2,7 +2,7 @@
 // platform/web/ holds what the browser build has in other forms than the desktop: SDL's
 // emscripten port does the rest of platform/sdl/'s work in a page (its one window is the page's
 // canvas). This file is the page itself: its animation frames, its focus, its hiding and its
-// storage. The page's script side is page.js; index.html is the page.
+// storage. The page's script side is library.js; index.html is the page.
 #include <cstdint>
 
 // Whether the program runs in a browser page (SDL's emscripten video), not under node.
