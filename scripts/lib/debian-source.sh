@@ -88,12 +88,12 @@ debian_source_setup() {
 
 # debian_source_cached CACHE_DIR PACKAGE[=VERSION]: prints the unpacked tree already there.
 debian_source_cached() {
-  local cache=$1 spec=$2 pkg=${2%%=*} have
+  local cache=$1 wanted=$2 pkg=${2%%=*} have
   [ -f "$cache/$pkg.dir" ] || return 1
   have=$(cat "$cache/$pkg.dir")
   [ -d "$cache/$have" ] || return 1
-  if [ "$spec" != "$pkg" ] &&
-    [ "$(debian_source_version "$cache/$have")" != "${spec#*=}" ]; then
+  if [ "$wanted" != "$pkg" ] &&
+    [ "$(debian_source_version "$cache/$have")" != "${wanted#*=}" ]; then
     return 1
   fi
   echo "$cache/$have"
@@ -101,11 +101,11 @@ debian_source_cached() {
 
 # debian_source CACHE_DIR PACKAGE[=VERSION]: prints the unpacked source folder of PACKAGE.
 debian_source() {
-  local cache=$1 spec=$2 pkg=${2%%=*}
+  local cache=$1 wanted=$2 pkg=${2%%=*}
   mkdir -p "$cache"
   cache=$(cd "$cache" && pwd)
   local stamp="$cache/$pkg.dir"
-  debian_source_cached "$cache" "$spec" && return 0
+  debian_source_cached "$cache" "$wanted" && return 0
   command -v dpkg-source >/dev/null || {
     echo "debian-source: dpkg-source is missing (Debian package dpkg-dev)" >&2
     return 1
@@ -115,11 +115,11 @@ debian_source() {
     # Two builds fetching into one cache at once take turns.
     exec 9>"$cache/.lock"
     flock 9
-    debian_source_cached "$cache" "$spec" && exit 0
+    debian_source_cached "$cache" "$wanted" && exit 0
     debian_source_setup "$cache"
     # The lists are fetched once per cache; a package missing from them fetches them anew.
     if [ ! -f "$cache/apt/updated" ] ||
-      ! apt-get "${debian_source_apt[@]}" -qq --print-uris source "$spec" >/dev/null 2>&1; then
+      ! apt-get "${debian_source_apt[@]}" -qq --print-uris source "$wanted" >/dev/null 2>&1; then
       apt-get "${debian_source_apt[@]}" -q update >"$cache/apt/update.log" 2>&1 || {
         cat "$cache/apt/update.log" >&2
         exit 1
@@ -130,8 +130,8 @@ debian_source() {
     local work="$cache/.new-$pkg"
     rm -rf "$work"
     mkdir -p "$work"
-    echo "debian-source: fetching $spec" >&2
-    if ! (cd "$work" && apt-get "${debian_source_apt[@]}" -q source "$spec" >"$cache/$pkg.log" 2>&1); then
+    echo "debian-source: fetching $wanted" >&2
+    if ! (cd "$work" && apt-get "${debian_source_apt[@]}" -q source "$wanted" >"$cache/$pkg.log" 2>&1); then
       cat "$cache/$pkg.log" >&2
       rm -rf "$work"
       exit 1
@@ -139,7 +139,7 @@ debian_source() {
     local tree
     tree=$(cd "$work" && find . -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | head -n1)
     [ -n "$tree" ] || {
-      echo "debian-source: apt-get source $spec unpacked nothing" >&2
+      echo "debian-source: apt-get source $wanted unpacked nothing" >&2
       exit 1
     }
     rm -rf "${cache:?}/$pkg"
@@ -162,7 +162,7 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   fi
   cache=$1
   shift
-  for spec in "$@"; do
-    debian_source "$cache" "$spec"
+  for wanted in "$@"; do
+    debian_source "$cache" "$wanted"
   done
 fi
