@@ -142,10 +142,15 @@ SDL_Surface* DrawableCopy(const TPictureCollectionItem& item, std::uint32_t form
 }
 
 // The floor of the scene BuildScene made: every sprite's picture, as SDL's own colour-keyed
-// copy, where the draw pass puts it, in draw order.
+// copy, where the draw pass puts it, in draw order. It draws on a surface of its own, of the
+// back surface's size and format: the back surface keeps count of what the tick draws on it,
+// which drawing behind its back would upset.
 class TFloor {
  public:
-  explicit TFloor(TDirectDrawSurface& back) : FTarget(SdlSurface(back.Pixels())) {
+  explicit TFloor(TDirectDrawSurface& back)
+      : FTarget(SDL_CreateRGBSurfaceWithFormat(0, back.Width(), back.Height(),
+                                               SDL_BITSPERPIXEL(SdlPixelFormat(back.PixelFormat())),
+                                               SdlPixelFormat(back.PixelFormat()))) {
     for (int i = 0; i < 4; ++i) {
       FCopies.push_back(
           DrawableCopy(Form1->DXImageList->Items[i], SdlPixelFormat(back.PixelFormat())));
@@ -158,6 +163,7 @@ class TFloor {
   }
   ~TFloor() {
     for (SDL_Surface* copy : FCopies) SDL_FreeSurface(copy);
+    SDL_FreeSurface(FTarget);
   }
   TFloor(const TFloor&) = delete;
   TFloor& operator=(const TFloor&) = delete;

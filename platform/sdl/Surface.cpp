@@ -2,22 +2,143 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/DIB.h"
 
 namespace {
 
+// The smallest rectangle holding both; an empty one (no width or height) adds nothing.
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+  if (a.w <= 0 || a.h <= 0) return b;
+  if (b.w <= 0 || b.h <= 0) return a;
+  const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+  const int right = std::max(a.x + a.w, b.x + b.w), bottom = std::max(a.y + a.h, b.y + b.h);
+  return SDL_Rect{left, top, right - left, bottom - top};
+}
+
+std::uint32_t ReadPixel(const std::uint8_t* p, int bytes) {
+  switch (bytes) {
+    case 1:
+      return *p;
+    case 2: {
+      std::uint16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
+    case 3:
+      return p[0] | (p[1] << 8) | (p[2] << 16);
+    default: {
+      std::uint32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+  }
+}
+
+// Copies a few dozen bytes at most without a call: overlapping fixed-size moves cover any
+// length, each of which the compiler turns into one load and one store.
+inline void CopySmall(std::uint8_t* to, const std::uint8_t* from, int bytes) {
+  if (bytes >= 16) {
+    int i = 0;
+    for (; i + 16 < bytes; i += 16) std::memcpy(to + i, from + i, 16);
+    std::memcpy(to + bytes - 16, from + bytes - 16, 16);
+  } else if (bytes >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + bytes - 8, from + bytes - 8, 8);
+  } else if (bytes >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + bytes - 4, from + bytes - 4, 4);
+  } else {
+    for (int i = 0; i < bytes; ++i) to[i] = from[i];
+  }
+}
+
+// A colour-keyed picture as the runs of its drawn pixels, row by row, with their bytes packed
+// one after the other: drawing the whole picture at a place where it fits is then a few small
+// copies, without SDL's clipping and run decoding for every sprite of every frame.
+class TKeyedRuns {
+ public:
+  // The runs of every pixel of `picture` whose value (alpha bits left out) is not `key`.
+  TKeyedRuns(const SDL_Surface* picture, std::uint32_t key)
+      : FWidth(picture->w), FHeight(picture->h), FFormat(picture->format->format) {
+    const int bytes = picture->format->BytesPerPixel;
+    const std::uint32_t colour = ~picture->format->Amask;
+    key &= colour;
+    for (int y = 0; y < FHeight; ++y) {
+      const auto* row = static_cast<const std::uint8_t*>(picture->pixels) +
+                        static_cast<std::ptrdiff_t>(y) * picture->pitch;
+      int x = 0;
+      while (x < FWidth) {
+        while (x < FWidth && (ReadPixel(row + x * bytes, bytes) & colour) == key) ++x;
+        const int start = x;
+        while (x < FWidth && (ReadPixel(row + x * bytes, bytes) & colour) != key) ++x;
+        if (x == start) continue;
+        FRuns.push_back(
+            TRun{y, start * bytes, (x - start) * bytes, static_cast<int>(FBytes.size())});
+        FBytes.insert(FBytes.end(), row + start * bytes, row + x * bytes);
+      }
+    }
+  }
+
+  // Whether drawing the area (from, to) of the picture can go through Copy: the whole picture,
+  // wholly inside `target`, in the picture's own format.
+  bool Fits(const SDL_Rect& from, int x, int y, const SDL_Surface* target) const {
+    return from.x == 0 && from.y == 0 && from.w == FWidth && from.h == FHeight && x >= 0 &&
+           y >= 0 && x <= target->w - FWidth && y <= target->h - FHeight &&
+           target->format->format == FFormat && !SDL_MUSTLOCK(target);
+  }
+
+  // Draws the picture with its top-left at (x, y) of `target`, where it Fits.
+  void Copy(SDL_Surface* target, int x, int y) const {
+    const int pitch = target->pitch;
+    auto* origin = static_cast<std::uint8_t*>(target->pixels) +
+                   static_cast<std::ptrdiff_t>(y) * pitch + x * target->format->BytesPerPixel;
+    const std::uint8_t* bytes = FBytes.data();
+    for (const TRun& run : FRuns)
+      CopySmall(origin + static_cast<std::ptrdiff_t>(run.Row) * pitch + run.Offset,
+                bytes + run.Data, run.Bytes);
+  }
+
+ private:
+  struct TRun {
+    int Row;     // picture row
+    int Offset;  // bytes from the start of the row
+    int Bytes;   // length in bytes
+    int Data;    // where its bytes start in FBytes
+  };
+  int FWidth, FHeight;
+  std::uint32_t FFormat;
+  std::vector<TRun> FRuns;
+  std::vector<std::uint8_t> FBytes;
+};
+
 class TSdlSurface final : public TSurface {
  public:
-  explicit TSdlSurface(TSdlSurfacePtr surface) : FSurface(std::move(surface)) {}
+  explicit TSdlSurface(TSdlSurfacePtr surface, std::unique_ptr<TKeyedRuns> runs = nullptr)
+      : FSurface(std::move(surface)), FRuns(std::move(runs)) {}
 
   int Width() const override { return FSurface->w; }
   int Height() const override { return FSurface->h; }
   TPixelFormat Format() const override { return PixelFormatOf(FSurface->format->format); }
 
   void Fill(std::uint32_t pixel) override {
-    SdlCheck(SDL_FillRect(FSurface.get(), nullptr, pixel), "Cannot fill a surface");
+    // Outside what was drawn since the last fill the surface still holds that fill's colour:
+    // filling it again with the same colour only has to clear the drawn part.
+    if (FFilled && pixel == FFillPixel) {
+      if (FDrawn.w > 0 && FDrawn.h > 0)
+        SdlCheck(SDL_FillRect(FSurface.get(), &FDrawn, pixel), "Cannot fill a surface");
+      FChanged = Union(FChanged, FDrawn);
+    } else {
+      FFilled = false;
+      SdlCheck(SDL_FillRect(FSurface.get(), nullptr, pixel), "Cannot fill a surface");
+      FChanged = SDL_Rect{0, 0, FSurface->w, FSurface->h};
+    }
+    FFilled = true;
+    FFillPixel = pixel;
+    FDrawn = SDL_Rect{0, 0, 0, 0};
   }
 
   TRGB Pixel(int x, int y) const override {
@@ -25,33 +146,27 @@ class TSdlSurface final : public TSurface {
     if (x < 0 || y < 0 || x >= s->w || y >= s->h) return {0, 0, 0};
     const int bpp = s->format->BytesPerPixel;
     const auto* p = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * bpp;
-    std::uint32_t value = 0;
-    switch (bpp) {
-      case 1:
-        value = *p;
-        break;
-      case 2:
-        value = *reinterpret_cast<const std::uint16_t*>(p);
-        break;
-      case 3:
-        value = p[0] | (p[1] << 8) | (p[2] << 16);
-        break;
-      default:
-        value = *reinterpret_cast<const std::uint32_t*>(p);
-        break;
-    }
     TRGB c{};
-    SDL_GetRGB(value, s->format, &c.R, &c.G, &c.B);
+    SDL_GetRGB(ReadPixel(p, bpp), s->format, &c.R, &c.G, &c.B);
     return c;
   }
 
   void Draw(const TSurface& source, int sourceX, int sourceY, int width, int height, int x,
             int y) override {
-    SDL_Rect from{sourceX, sourceY, width, height};
-    // SDL clips the copy to the destination, which also trims the source for negative places.
+    const auto& from = static_cast<const TSdlSurface&>(source);
+    const SDL_Rect area{sourceX, sourceY, width, height};
     SDL_Rect to{x, y, width, height};
-    SdlCheck(SDL_BlitSurface(SdlSurface(source), &from, FSurface.get(), &to),
-             "Cannot draw on a surface");
+    if (from.FRuns != nullptr && from.FRuns->Fits(area, x, y, FSurface.get())) {
+      from.FRuns->Copy(FSurface.get(), x, y);
+    } else {
+      // SDL clips the copy to the destination, which also trims the source for negative
+      // places, and writes back what it drew (nothing: no width or height).
+      SDL_Rect clipped = area;
+      SdlCheck(SDL_BlitSurface(from.FSurface.get(), &clipped, FSurface.get(), &to),
+               "Cannot draw on a surface");
+    }
+    FDrawn = Union(FDrawn, to);
+    FChanged = Union(FChanged, to);
   }
 
   bool SaveToBMP(const std::string& fileName) const override {
@@ -61,8 +176,21 @@ class TSdlSurface final : public TSurface {
 
   SDL_Surface* Sdl() const { return FSurface.get(); }
 
+  SDL_Rect TakeChanged() const {
+    const SDL_Rect changed = FChanged;
+    FChanged = SDL_Rect{0, 0, 0, 0};
+    return changed;
+  }
+
  private:
   TSdlSurfacePtr FSurface;
+  std::unique_ptr<TKeyedRuns> FRuns;
+  // Whether every pixel outside FDrawn holds FFillPixel, the colour of the last fill.
+  bool FFilled = false;
+  std::uint32_t FFillPixel = 0;
+  SDL_Rect FDrawn{0, 0, 0, 0};
+  // What Fill and Draw changed since the last TakeChanged; a new surface counts as changed.
+  mutable SDL_Rect FChanged{0, 0, FSurface->w, FSurface->h};
 };
 
 }  // namespace
@@ -85,6 +213,10 @@ std::unique_ptr<TSurface> WrapSdlSurface(TSdlSurfacePtr surface) {
 
 SDL_Surface* SdlSurface(const TSurface& surface) {
   return static_cast<const TSdlSurface&>(surface).Sdl();
+}
+
+SDL_Rect TakeChangedArea(const TSurface& surface) {
+  return static_cast<const TSdlSurface&>(surface).TakeChanged();
 }
 
 std::unique_ptr<TSurface> CreateSurface(int width, int height, const TPixelFormat& format) {
@@ -119,13 +251,15 @@ std::unique_ptr<TSurface> CreatePictureSurface(const TDIB& picture, const TPixel
   TSdlSurfacePtr copy(SDL_ConvertSurfaceFormat(indexed.get(), code, 0));
   if (copy == nullptr) return nullptr;
   if (SDL_SetSurfaceBlendMode(copy.get(), SDL_BLENDMODE_NONE) != 0) return nullptr;
-  if (key != nullptr) {
-    // The key is the transparent colour as this format stores it, so that palette slots
-    // holding the same colour all vanish, and a 16-bit format compares its own values.
-    const Uint32 pixel = SDL_MapRGB(copy->format, key->R, key->G, key->B);
-    if (SDL_SetColorKey(copy.get(), SDL_TRUE, pixel) != 0) return nullptr;
-    // Run-length coding only speeds the keyed copies up; without it they are merely slower.
-    SDL_SetSurfaceRLE(copy.get(), 1);
-  }
-  return WrapSdlSurface(std::move(copy));
+  if (key == nullptr) return WrapSdlSurface(std::move(copy));
+  // The key is the transparent colour as this format stores it, so that palette slots
+  // holding the same colour all vanish, and a 16-bit format compares its own values.
+  const Uint32 pixel = SDL_MapRGB(copy->format, key->R, key->G, key->B);
+  if (SDL_SetColorKey(copy.get(), SDL_TRUE, pixel) != 0) return nullptr;
+  // Read before SDL codes the pixels for its own keyed copies, which the ones that do not fit
+  // whole on the target still go through.
+  auto runs = std::make_unique<TKeyedRuns>(copy.get(), pixel);
+  // Run-length coding only speeds the keyed copies up; without it they are merely slower.
+  SDL_SetSurfaceRLE(copy.get(), 1);
+  return std::make_unique<TSdlSurface>(std::move(copy), std::move(runs));
 }
