@@ -7,6 +7,9 @@
 #include "platform/System.h"
 #include "platform/sdl/Surface.h"
 #include "platform/sdl/Window.h"
+#if defined(__unix__)
+#include "platform/posix/GpuDevice.h"
+#endif
 
 namespace {
 
@@ -28,15 +31,37 @@ std::int64_t DisplayPeriodNs(SDL_Window* window) {
 }
 
 // SDL's drivers that draw into memory only, with no display behind them.
-bool DriverHasDisplay() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  return driver == nullptr ||
-         (std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0);
+bool HeadlessDriver(const std::string& driver) {
+  return driver == "dummy" || driver == "offscreen";
 }
+
 std::int64_t NowNs() {
   return SteadyPacingClock().Now();
 }
 }  // namespace
+
+TVideoFacts GatherVideoFacts() {
+  TVideoFacts facts;
+  if (const char* driver = SDL_GetCurrentVideoDriver()) facts.VideoDriver = driver;
+  if (const char* render = SDL_GetHint(SDL_HINT_RENDER_DRIVER)) facts.RenderDriver = render;
+#if defined(__unix__)
+  // The kernel's render nodes: a directory listing and an open, no graphics library loaded.
+  facts.GpuDevice = GpuDevicePresent();
+#else
+  // Elsewhere the system's renderer is there on every desktop, and says when it is software.
+  facts.GpuDevice = true;
+#endif
+  return facts;
+}
+
+TPresentPath ChoosePresentPath(const TVideoFacts& facts) {
+  if (HeadlessDriver(facts.VideoDriver)) return TPresentPath::ppWindowSurface;
+  if (!facts.RenderDriver.empty())
+    return SDL_strcasecmp(facts.RenderDriver.c_str(), "software") == 0
+               ? TPresentPath::ppWindowSurface
+               : TPresentPath::ppRenderer;
+  return facts.GpuDevice ? TPresentPath::ppRenderer : TPresentPath::ppWindowSurface;
+}
 
 std::unique_ptr<TVideoOutput> CreateVideoOutput(TPlatformWindow& window, int width, int height) {
   return std::make_unique<TSdlVideoOutput>(window, width, height);
@@ -47,55 +72,72 @@ void ShowPointer(bool visible) {
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
-TSdlVideoOutput::TSdlVideoOutput(TPlatformWindow& window, int width, int height)
-    : FWindow(window), FWidth(width), FHeight(height), FHasDisplay(DriverHasDisplay()) {
-  const std::int64_t period = DisplayPeriodNs(SdlWindow(window).Sdl());
+TSdlVideoOutput::TSdlVideoOutput(TPlatformWindow& window, int width, int height,
+                                 const TVideoFacts& facts)
+    : FWindow(window),
+      FWidth(width),
+      FHeight(height),
+      FHasDisplay(!HeadlessDriver(facts.VideoDriver)) {
+  SDL_Window* w = SdlWindow(window).Sdl();
+  const std::int64_t period = DisplayPeriodNs(w);
   FPacer = TFramePacer(period);
   FProbe = TVsyncProbe(period);
-  if (!CreateRenderer() || !CreateTexture()) {
+  FWindowId = SDL_GetWindowID(w);
+  SDL_AddEventWatch(&TSdlVideoOutput::SizeWatch, this);
+  const bool ready = (ChoosePresentPath(facts) == TPresentPath::ppRenderer && CreateRenderer() &&
+                      CreateTexture()) ||
+                     UseWindowSurface();
+  if (!ready) {
     const std::string why = SDL_GetError();
-    DestroyAll();
+    SDL_DelEventWatch(&TSdlVideoOutput::SizeWatch, this);
+    FTexture.reset();
+    FRenderer.reset();
     throw Exception("Cannot set up drawing: " + why);
   }
 }
 
-void TSdlVideoOutput::DestroyAll() {
-  FTexture.reset();
-  FRenderer.reset();
+TSdlVideoOutput::~TSdlVideoOutput() {
+  SDL_DelEventWatch(&TSdlVideoOutput::SizeWatch, this);
+}
+
+int TSdlVideoOutput::SizeWatch(void* self, SDL_Event* e) {
+  // A new size makes SDL drop the window's surface, to make another without our frame in it
+  // on the next request. Watched as SDL sends it, not when the queue gets to it, which may be
+  // after the next present. Only the window's own thread sends its window events.
+  auto* output = static_cast<TSdlVideoOutput*>(self);
+  if (e->type == SDL_WINDOWEVENT && e->window.windowID == output->FWindowId &&
+      e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+    output->FWholeFrame = true;
+  return 1;
 }
 
 bool TSdlVideoOutput::CreateRenderer() {
   SDL_Window* w = SdlWindow(FWindow).Sdl();
-  FFormat = SDL_GetWindowPixelFormat(w);
-  if (FFormat == SDL_PIXELFORMAT_UNKNOWN) FFormat = SDL_PIXELFORMAT_RGB888;
-  FTrustVsync = false;
-  // A real GPU gets the accelerated renderer and its own vertical-blank wait. A GL renderer
-  // running on a software rasteriser costs several milliseconds a frame and spins in its
-  // present, so such machines use the software renderer with our own pacing instead.
+  FTexture.reset();
   FRenderer.reset(SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
-  if (FRenderer != nullptr) {
-    SDL_RendererInfo info{};
-    // A renderer that cannot say what it is cannot be trusted to wait either.
-    bool software = SDL_GetRendererInfo(FRenderer.get(), &info) != 0 ||
-                    (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    if (!software && std::strncmp(info.name, "opengl", 6) == 0) {
-      using GetStringFn = const unsigned char* (*)(unsigned);
-      auto getString = reinterpret_cast<GetStringFn>(SDL_GL_GetProcAddress("glGetString"));
-      const unsigned glRenderer = 0x1F01;
-      software = getString == nullptr ||
-                 IsSoftwareGl(reinterpret_cast<const char*>(getString(glRenderer)));
-    }
-    if (software) {
-      FRenderer.reset();
-    } else {
-      FTrustVsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-    }
-  }
-  if (FRenderer == nullptr) FRenderer.reset(SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE));
   if (FRenderer == nullptr) return false;
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(FRenderer.get(), &info) != 0) return false;
+  // A renderer that cannot say what it is cannot be trusted to wait either.
+  bool software =
+      SDL_GetRendererInfo(FRenderer.get(), &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  // A render node is no promise of a GPU behind the display (a virtual adapter, a display
+  // server of its own without one): a GL renderer on a software rasteriser is not used.
+  if (!software && std::strncmp(info.name, "opengl", 6) == 0) {
+    using GetStringFn = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetStringFn>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned glRenderer = 0x1F01;
+    software =
+        getString == nullptr || IsSoftwareGl(reinterpret_cast<const char*>(getString(glRenderer)));
+  }
+  if (software) {
+    FRenderer.reset();
+    return false;
+  }
+  FFormat = SDL_GetWindowPixelFormat(w);
+  if (FFormat == SDL_PIXELFORMAT_UNKNOWN) FFormat = SDL_PIXELFORMAT_RGB888;
+  FPath = TPresentPath::ppRenderer;
   FRendererName = info.name;
+  FTrustVsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   // Until presents are seen to wait, pace them ourselves; a claimed vsync is checked below.
   FPacing = !FTrustVsync;
   FProbe.Restart();
@@ -109,10 +151,29 @@ bool TSdlVideoOutput::CreateTexture() {
   return FTexture != nullptr;
 }
 
+bool TSdlVideoOutput::UseWindowSurface() {
+  FTexture.reset();
+  FRenderer.reset();
+  const SDL_Surface* target = SDL_GetWindowSurface(SdlWindow(FWindow).Sdl());
+  if (target == nullptr) return false;
+  FPath = TPresentPath::ppWindowSurface;
+  FFormat = target->format->format;
+  FRendererName = "window surface";
+  FTrustVsync = false;
+  FPacing = true;
+  FTarget = nullptr;
+  FWholeFrame = true;
+  return true;
+}
+
 bool TSdlVideoOutput::Restore(bool deviceLost) {
+  if (FPath == TPresentPath::ppWindowSurface) {
+    FWholeFrame = true;
+    return SDL_GetWindowSurface(SdlWindow(FWindow).Sdl()) != nullptr;
+  }
   if (deviceLost || FRenderer == nullptr) {
-    DestroyAll();
-    if (!CreateRenderer()) return false;
+    // A renderer that cannot be made again leaves the window surface, which always works.
+    if (!CreateRenderer()) return UseWindowSurface();
   }
   return CreateTexture();
 }
@@ -121,18 +182,63 @@ TPixelFormat TSdlVideoOutput::PixelFormat() const {
   return PixelFormatOf(FFormat);
 }
 
-bool TSdlVideoOutput::Present(const TSurface& back, bool wait) {
+bool TSdlVideoOutput::CopyToWindow(const TSurface& back, bool whole) {
+  // Taken every time, so that what changed is counted from this frame on whichever way it goes.
+  SDL_Rect area = TakeChangedArea(back);
+  SDL_Surface* target = SDL_GetWindowSurface(SdlWindow(FWindow).Sdl());
+  SDL_Surface* source = SdlSurface(back);
+  // SDL hands out another surface after a new size (usually after a size-changed event,
+  // which marks the whole frame too): it holds nothing of ours yet.
+  if (target == nullptr || target->format->format != FFormat) {
+    FWholeFrame = true;
+    return false;
+  }
+  if (whole || FWholeFrame || target != FTarget || target->w != FTargetWidth ||
+      target->h != FTargetHeight)
+    area = SDL_Rect{0, 0, source->w, source->h};
+  // Marked until the copy has gone through: a failed one leaves the window's surface in doubt.
+  FWholeFrame = true;
+  FTarget = target;
+  FTargetWidth = target->w;
+  FTargetHeight = target->h;
+  if (area.w > 0 && area.h > 0) {
+    // A plain copy, row by row: the back surface is in the target's format and, should that
+    // format have alpha bits, is not blended over the old frame.
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    if (SDL_GetSurfaceBlendMode(source, &mode) != 0 ||
+        (mode != SDL_BLENDMODE_NONE && SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE) != 0))
+      return false;
+    SDL_Rect to = area;
+    if (SDL_BlitSurface(source, &area, target, &to) != 0) return false;
+  }
+  FWholeFrame = false;
+  return true;
+}
+
+bool TSdlVideoOutput::PresentToRenderer(const TSurface& back) {
   if (FTexture == nullptr && !Restore(false)) return false;
+  if (FPath != TPresentPath::ppRenderer) return CopyToWindow(back, true);
   const SDL_Surface* surface = SdlSurface(back);
   // A failed upload or copy means the renderer lost its objects: the frame is skipped.
-  if (SDL_UpdateTexture(FTexture.get(), nullptr, surface->pixels, surface->pitch) != 0 ||
-      SDL_RenderCopy(FRenderer.get(), FTexture.get(), nullptr, nullptr) != 0)
-    return false;
+  return SDL_UpdateTexture(FTexture.get(), nullptr, surface->pixels, surface->pitch) == 0 &&
+         SDL_RenderCopy(FRenderer.get(), FTexture.get(), nullptr, nullptr) == 0;
+}
+
+bool TSdlVideoOutput::Present(const TSurface& back, bool wait) {
+  const bool ready =
+      FPath == TPresentPath::ppRenderer ? PresentToRenderer(back) : CopyToWindow(back, !wait);
+  if (!ready) return false;
   const bool paced = wait && FPacing && FHasDisplay;
   if (paced) FPacer.Wait();
   const std::int64_t submitted = NowNs();
-  // SDL 2 reports nothing from a present; a lost device shows itself as a reset event.
-  SDL_RenderPresent(FRenderer.get());
+  if (FPath == TPresentPath::ppRenderer) {
+    // SDL 2 reports nothing from a present; a lost device shows itself as a reset event.
+    SDL_RenderPresent(FRenderer.get());
+  } else if (SDL_UpdateWindowSurface(SdlWindow(FWindow).Sdl()) != 0) {
+    // The window system refused the frame: it goes again whole with the next one.
+    FWholeFrame = true;
+    return false;
+  }
   ++FPresents;
   if (!wait) return true;
   const std::int64_t now = NowNs();

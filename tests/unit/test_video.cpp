@@ -1,0 +1,184 @@
+// Presenting: the way chosen from what is known before any renderer is made, the GPU device
+// check, and the window surface, which must show exactly the back surface after every present
+// although only the changed part is copied, also after SDL has made it anew or it was lost.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/DIB.h"
+#include "platform/Resources.h"
+#include "platform/posix/GpuDevice.h"
+#include "platform/sdl/Surface.h"
+#include "platform/sdl/Video.h"
+#include "platform/sdl/Window.h"
+
+namespace {
+
+TEST(PresentPath, RendererOnlyWithAGpuOrWhenTheUserNamesOne) {
+  struct TCase {
+    TVideoFacts Facts;
+    TPresentPath Want;
+  };
+  const TCase cases[] = {
+      {{"x11", "", false}, TPresentPath::ppWindowSurface},
+      {{"x11", "", true}, TPresentPath::ppRenderer},
+      {{"wayland", "", true}, TPresentPath::ppRenderer},
+      {{"wayland", "", false}, TPresentPath::ppWindowSurface},
+      {{"x11", "software", true}, TPresentPath::ppWindowSurface},
+      {{"x11", "SOFTWARE", true}, TPresentPath::ppWindowSurface},
+      {{"x11", "opengl", false}, TPresentPath::ppRenderer},
+      {{"x11", "opengles2", true}, TPresentPath::ppRenderer},
+      // Without a display there is nothing to accelerate, whatever else is said.
+      {{"dummy", "opengl", true}, TPresentPath::ppWindowSurface},
+      {{"offscreen", "", true}, TPresentPath::ppWindowSurface},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(ChoosePresentPath(c.Facts), c.Want)
+        << c.Facts.VideoDriver << " '" << c.Facts.RenderDriver << "' gpu " << c.Facts.GpuDevice;
+}
+
+class GpuDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/zelvrand-gpu-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    Folder = name;
+  }
+  void TearDown() override { std::filesystem::remove_all(Folder); }
+  void MakeFile(const std::string& path) { std::ofstream(Folder / path).put('x'); }
+  std::filesystem::path Folder;
+};
+
+TEST_F(GpuDeviceTest, ARenderNodeThatOpensIsAGpuAndNothingElseIs) {
+  EXPECT_FALSE(GpuDevicePresent(Folder)) << "no dri folder";
+  std::filesystem::create_directory(Folder / "dri");
+  EXPECT_FALSE(GpuDevicePresent(Folder)) << "an empty one";
+  MakeFile("dri/card0");
+  MakeFile("dri/controlD64");
+  EXPECT_FALSE(GpuDevicePresent(Folder)) << "a display-only card";
+  std::filesystem::create_symlink(Folder / "nowhere", Folder / "dri/renderD128");
+  std::filesystem::create_directory(Folder / "dri/renderD129");
+  EXPECT_FALSE(GpuDevicePresent(Folder)) << "a render node that does not open";
+  MakeFile("dri/renderD130");
+  EXPECT_TRUE(GpuDevicePresent(Folder));
+}
+
+// The bytes of every row of a surface, without the padding at the ends of the rows.
+std::string RowBytes(const SDL_Surface* s, int width, int height) {
+  std::string bytes;
+  for (int y = 0; y < height; ++y)
+    bytes.append(static_cast<const char*>(s->pixels) + y * s->pitch,
+                 static_cast<std::size_t>(width * s->format->BytesPerPixel));
+  return bytes;
+}
+
+class WindowSurfaceTest : public ::testing::Test {
+ protected:
+  static constexpr int Width = 48, Height = 40;
+
+  void SetUp() override {
+    EnsureVideo();
+    Window = std::make_unique<TSdlWindow>("video", 0, 0, Width, Height, false);
+    Window->Show();
+  }
+  void TearDown() override {
+    Output.reset();
+    Window.reset();
+  }
+
+  void Open(const TVideoFacts& facts) {
+    Output = std::make_unique<TSdlVideoOutput>(*Window, Width, Height, facts);
+    Back = CreateSurface(Width, Height, Output->PixelFormat());
+    ASSERT_NE(Back, nullptr);
+    TDIB dib;
+    dib.LoadFromBytes(FindResource("Bullet.bmp"));
+    const TRGB black{0, 0, 0};
+    Bullet = CreatePictureSurface(dib, Output->PixelFormat(), &black);
+    Cell = CreateSurface(14, 6, Output->PixelFormat());
+    Cell->Fill(SDL_MapRGB(SdlSurface(*Cell)->format, 255, 255, 255));
+  }
+
+  SDL_Surface* Shown() const { return SDL_GetWindowSurface(Window->Sdl()); }
+
+  // Whether the window's surface holds the back surface, byte for byte.
+  bool ShowsBack() const {
+    return RowBytes(Shown(), Width, Height) == RowBytes(SdlSurface(*Back), Width, Height);
+  }
+
+  // A frame as the game's: cleared, then a few things drawn where `frame` puts them.
+  void DrawFrame(int frame) {
+    Back->Fill(0);
+    Back->Draw(*Cell, 0, 0, 14, 6, 20, 30);
+    for (int i = 0; i < frame % 4; ++i)
+      Back->Draw(*Bullet, 0, 0, 9, 9, (frame * 7 + i * 13) % (Width + 8) - 5,
+                 (frame * 5 + i * 11) % (Height + 8) - 5);
+  }
+
+  std::unique_ptr<TSdlWindow> Window;
+  std::unique_ptr<TSdlVideoOutput> Output;
+  std::unique_ptr<TSurface> Back, Bullet, Cell;
+};
+
+TEST_F(WindowSurfaceTest, EveryPresentedFrameIsShownExactly) {
+  Open(GatherVideoFacts());
+  ASSERT_EQ(Output->Path(), TPresentPath::ppWindowSurface);
+  EXPECT_EQ(Output->PixelFormat(), PixelFormatOf(Shown()->format->format));
+  for (int frame = 0; frame < 40; ++frame) {
+    DrawFrame(frame);
+    ASSERT_TRUE(Output->Present(*Back, true));
+    ASSERT_TRUE(ShowsBack()) << "frame " << frame;
+  }
+  // A frame with nothing new, then one that is only cleared.
+  ASSERT_TRUE(Output->Present(*Back, true));
+  EXPECT_TRUE(ShowsBack());
+  Back->Fill(0);
+  ASSERT_TRUE(Output->Present(*Back, true));
+  EXPECT_TRUE(ShowsBack());
+  EXPECT_EQ(Output->Presents(), 42);
+}
+
+TEST_F(WindowSurfaceTest, ASurfaceMadeAnewOrLostIsGivenTheWholeFrame) {
+  Open(GatherVideoFacts());
+  DrawFrame(1);
+  ASSERT_TRUE(Output->Present(*Back, true));
+  // A new size and back again makes SDL drop the window's surface for a new, empty one;
+  // nobody has looked at the queue yet.
+  SDL_SetWindowSize(Window->Sdl(), Width + 10, Height + 10);
+  SDL_SetWindowSize(Window->Sdl(), Width, Height);
+  DrawFrame(2);
+  ASSERT_TRUE(Output->Present(*Back, true));
+  EXPECT_TRUE(ShowsBack()) << "after a new window surface";
+
+  // A repaint (the window was uncovered) copies everything, not only what changed.
+  std::memset(Shown()->pixels, 0x5A, static_cast<std::size_t>(Shown()->pitch) * Shown()->h);
+  ASSERT_TRUE(Output->Present(*Back, false));
+  EXPECT_TRUE(ShowsBack()) << "after a repaint";
+
+  // So does the first present after a restore.
+  std::memset(Shown()->pixels, 0xA5, static_cast<std::size_t>(Shown()->pitch) * Shown()->h);
+  ASSERT_TRUE(Output->Restore(false));
+  DrawFrame(2);
+  ASSERT_TRUE(Output->Present(*Back, true));
+  EXPECT_TRUE(ShowsBack()) << "after a restore";
+}
+
+TEST_F(WindowSurfaceTest, AGpuThatGivesNoAcceleratedRendererLeavesTheWindowSurface) {
+  // SDL's dummy driver has no accelerated renderer: what the facts promise is tried and, when
+  // it fails, the window surface takes over.
+  Open(TVideoFacts{"x11", "", true});
+  EXPECT_EQ(Output->Path(), TPresentPath::ppWindowSurface);
+  EXPECT_TRUE(Output->Pacing());
+  DrawFrame(3);
+  ASSERT_TRUE(Output->Present(*Back, false));
+  EXPECT_TRUE(ShowsBack());
+}
+
+}  // namespace
