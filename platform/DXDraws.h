@@ -163,7 +163,23 @@ class TPictureCollectionItem {
   bool HasSurface() const { return FSurface != nullptr; }
 
  private:
+  // Where each frame lies in the picture, worked out once for the settings it was worked out
+  // for; a draw with other settings works it out again.
+  struct TFrameGrid {
+    int PatternWidth = -1, PatternHeight = -1, SkipWidth = -1, SkipHeight = -1;
+    int PictureWidth = -1, PictureHeight = -1;
+    bool operator==(const TFrameGrid&) const = default;
+  };
+  struct TFrameOrigin {
+    int X, Y;
+  };
+  TFrameGrid CurrentGrid() const;
+  void BuildFrames() const;
+
   std::unique_ptr<TSurface> FSurface;
+  mutable TFrameGrid FGrid;
+  mutable int FFrameWidth = 0, FFrameHeight = 0;
+  mutable std::vector<TFrameOrigin> FFrames;
 };
 
 class TPictureCollection {

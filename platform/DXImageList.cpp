@@ -20,15 +20,36 @@ int TPictureCollectionItem::PatternCount() const {
   return columns > 0 && rows > 0 ? columns * rows : 0;
 }
 
+TPictureCollectionItem::TFrameGrid TPictureCollectionItem::CurrentGrid() const {
+  return TFrameGrid{PatternWidth, PatternHeight,   SkipWidth,
+                    SkipHeight,   Picture.Width(), Picture.Height()};
+}
+
+void TPictureCollectionItem::BuildFrames() const {
+  FGrid = CurrentGrid();
+  FFrameWidth = Width();
+  FFrameHeight = Height();
+  FFrames.clear();
+  const int count = PatternCount();
+  if (count == 0) return;
+  const int columns = (Picture.Width() + SkipWidth) / (FFrameWidth + SkipWidth);
+  for (int i = 0; i < count; ++i)
+    FFrames.push_back(TFrameOrigin{i % columns * (FFrameWidth + SkipWidth),
+                                   i / columns * (FFrameHeight + SkipHeight)});
+}
+
 void TPictureCollectionItem::Draw(TDirectDrawSurface& dest, int x, int y, int patternIndex) const {
-  if (FSurface == nullptr || patternIndex < 0 || patternIndex >= PatternCount()) return;
-  const int columns = (Picture.Width() + SkipWidth) / (Width() + SkipWidth);
-  dest.Pixels().Draw(*FSurface, patternIndex % columns * (Width() + SkipWidth),
-                     patternIndex / columns * (Height() + SkipHeight), Width(), Height(), x, y);
+  if (FSurface == nullptr) return;
+  // Every sprite draws every frame: the grid's divisions are done once, not per draw.
+  if (!(FGrid == CurrentGrid())) BuildFrames();
+  if (patternIndex < 0 || patternIndex >= static_cast<int>(FFrames.size())) return;
+  const TFrameOrigin& frame = FFrames[patternIndex];
+  dest.Pixels().Draw(*FSurface, frame.X, frame.Y, FFrameWidth, FFrameHeight, x, y);
 }
 
 void TPictureCollectionItem::Restore(const TPixelFormat& format) {
   Finalize();
+  BuildFrames();
   if (Picture.Empty()) return;
   FSurface = CreatePictureSurface(Picture, format, Transparent ? &TransparentColor : nullptr);
   if (FSurface == nullptr) throw EDirectDrawSurfaceError("サーフェース を作成できません");

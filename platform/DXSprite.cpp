@@ -86,7 +86,20 @@ void TSprite::Move(std::int32_t lagCount) {
 }
 
 void TSprite::Draw() {
-  if (Visible && FEngine != nullptr && OverlapRect(FEngine->SurfaceRect, BoundsRect())) Paint();
+  if (Visible && FEngine != nullptr) {
+    const TRect box = BoundsRect();
+    if (OverlapRect(FEngine->SurfaceRect, box)) {
+      FEngine->FPainting = this;
+      FEngine->FPaintBox = box;
+      try {
+        Paint();
+      } catch (...) {
+        FEngine->FPainting = nullptr;
+        throw;
+      }
+      FEngine->FPainting = nullptr;
+    }
+  }
   for (TSprite* child = FFirstDraw; child != nullptr; child = child->FNextDraw) child->Draw();
 }
 
@@ -192,11 +205,14 @@ void TSprite::UnlinkDraw(TSprite* child) {
 }
 
 void TImageSprite::Paint() {
-  if (Image == nullptr || Engine() == nullptr || Engine()->Surface == nullptr) return;
-  const TRect box = BoundsRect();
+  TSpriteEngine* engine = Engine();
+  if (Image == nullptr || engine == nullptr || engine->Surface == nullptr) return;
+  // Inside the draw pass the box is the one the pass has just tested; a paint called on its
+  // own works it out.
+  const TRect box = engine->FPainting == this ? engine->FPaintBox : BoundsRect();
   // Integer division truncates toward zero, so a picture larger than its box by an odd
   // amount sits one pixel further right and down than a true centre.
-  Image->Draw(*Engine()->Surface, box.Left + (Width - Image->Width()) / 2,
+  Image->Draw(*engine->Surface, box.Left + (Width - Image->Width()) / 2,
               box.Top + (Height - Image->Height()) / 2, AnimPos);
 }
 

@@ -135,6 +135,11 @@ class TSpriteEngine : public TSprite {
 
  private:
   friend class TSprite;
+  friend class TImageSprite;
+  // While the draw pass paints a sprite, that sprite and the box it has just tested, so that
+  // painting it does not work the box out again.
+  const TSprite* FPainting = nullptr;
+  TRect FPaintBox{};
   // Frees the sprite's children, the last first and each with its own, then the sprite.
   static void FreeTree(TSprite* sprite);
   std::vector<TSprite*> FDeadList;  // freed entries become null

@@ -1,11 +1,14 @@
 // Runs the game's real window loop at the title screen for a number of frames and reports the
 // present-to-present intervals and the process's CPU time per frame.
-//   zelvrand-pacing [FRAMES]     (default 600; the first 60 frames are warm-up)
+//   zelvrand-pacing [--spin US] [FRAMES]   (default 600 frames; the first 60 are warm-up)
+// --spin sets how long before each deadline our own pacing stops sleeping and waits on the
+// clock instead, in microseconds (0: it sleeps all the way), to weigh lateness against CPU.
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -27,12 +30,26 @@ TSdlVideoOutput* Video() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int frames = argc > 1 ? std::atoi(argv[1]) : 600;
-  constexpr int warmUp = 60;
-  if (frames <= 0) {
-    std::fprintf(stderr, "zelvrand-pacing: FRAMES must be a positive number\n");
-    return 2;
+  int frames = 600;
+  long spinUs = -1;
+  for (int i = 1; i < argc; ++i) {
+    char* end = nullptr;
+    if (std::strcmp(argv[i], "--spin") == 0 && i + 1 < argc) {
+      spinUs = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || spinUs < 0 || spinUs > 100000) {
+        std::fprintf(stderr, "zelvrand-pacing: --spin needs microseconds from 0 to 100000\n");
+        return 2;
+      }
+    } else {
+      const long n = std::strtol(argv[i], &end, 10);
+      if (*end != '\0' || n <= 0 || n > 1000000) {
+        std::fprintf(stderr, "zelvrand-pacing: FRAMES must be a positive number\n");
+        return 2;
+      }
+      frames = static_cast<int>(n);
+    }
   }
+  constexpr int warmUp = 60;
   TApplication application;
   Application->Initialize();
   Application->Title = "Zelvrand";
@@ -49,6 +66,7 @@ int main(int argc, char** argv) {
   Form1->DXTimer->OnTimer = [&](TComponent* sender, std::int32_t lag) {
     original(sender, lag);
     ++tick;
+    if (tick == 1 && spinUs >= 0) Video()->SetSpinNs(spinUs * 1000);
     if (tick == warmUp) {
       Video()->RecordIntervals(true);
       cpuStart = CpuSeconds();
@@ -60,8 +78,9 @@ int main(int argc, char** argv) {
   const double cpu = CpuSeconds() - cpuStart;
   TSdlVideoOutput* video = Video();
   const double period = 1000.0 / video->RefreshHz();
-  std::printf("renderer %s, own pacing %s, refresh period %.3f ms\n", video->RendererName().c_str(),
-              video->Pacing() ? "on" : "off", period);
+  std::printf("renderer %s, own pacing %s, refresh period %.3f ms, spin window %ld us\n",
+              video->RendererName().c_str(), video->Pacing() ? "on" : "off", period,
+              spinUs >= 0 ? spinUs : static_cast<long>(TFramePacer::SpinNs / 1000));
   const auto report = [](const char* name, std::vector<std::int64_t> v) {
     if (v.empty()) return false;
     const double mean = std::accumulate(v.begin(), v.end(), 0.0) / v.size() / 1e6;

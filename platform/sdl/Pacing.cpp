@@ -40,7 +40,7 @@ void TFramePacer::Wait() {
     FCount = 0;
     return;
   }
-  if (deadline - now > SpinNs) FClock->SleepUntil(deadline - SpinNs);
+  if (deadline - now > FSpin) FClock->SleepUntil(deadline - FSpin);
   while (FClock->Now() < deadline) {
   }
   ++FCount;

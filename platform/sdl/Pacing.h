@@ -30,6 +30,8 @@ class TFramePacer {
   // Forgets the base (after a pause), so the next frame goes at once.
   void Reset() { FStarted = false; }
   std::int64_t Period() const { return FPeriod; }
+  // How long before the deadline sleeping stops (SpinNs unless set; 0 sleeps all the way).
+  void SetSpinNs(std::int64_t spinNs) { FSpin = spinNs; }
 
   // Sleeping wakes late by up to a few milliseconds; waiting out the last stretch on the clock
   // does not. Sleeping stops this long before the deadline.
@@ -38,6 +40,7 @@ class TFramePacer {
  private:
   std::int64_t FPeriod;
   TPacingClock* FClock;
+  std::int64_t FSpin = SpinNs;
   std::int64_t FBase = 0;
   std::int64_t FCount = 0;
   bool FStarted = false;

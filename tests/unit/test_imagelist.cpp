@@ -192,6 +192,35 @@ TEST(PictureItem, SizeIsThePictureUnlessPatternsAreSet) {
   EXPECT_EQ(item.PatternCount(), 8);
 }
 
+TEST(PictureItem, FramesFollowPatternSettingsChangedAfterTheCopyWasBuilt) {
+  TDirectDrawSurface surface(12, 12, TPixelFormat::RGB888);
+  TPictureCollectionItem item;
+  LoadItem(item, pictures[2]);  // the bullet: its white centre is the 3 by 3 square at (3, 3)
+  item.Restore(TPixelFormat::RGB888);
+  surface.Fill(0x1234);
+  const TRGB ground = surface.Pixel(0, 0);
+  item.Draw(surface, 0, 0, 0);
+  EXPECT_EQ(surface.Pixel(4, 4), (TRGB{255, 255, 255}));
+  EXPECT_EQ(surface.Pixel(0, 4), (TRGB{0, 0, 255}));
+  // Nine 3 by 3 frames now; frame 4 is the centre, frame 9 is none.
+  item.PatternWidth = item.PatternHeight = 3;
+  surface.Fill(0x1234);
+  item.Draw(surface, 5, 5, 9);
+  item.Draw(surface, 5, 5, 4);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x) {
+      const bool centre = x >= 5 && x < 8 && y >= 5 && y < 8;
+      EXPECT_EQ(surface.Pixel(x, y), centre ? (TRGB{255, 255, 255}) : ground) << x << "," << y;
+    }
+  // And back to one frame.
+  item.PatternWidth = item.PatternHeight = 0;
+  surface.Fill(0x1234);
+  item.Draw(surface, 0, 0, 4);
+  EXPECT_EQ(surface.Pixel(4, 4), ground);
+  item.Draw(surface, 0, 0, 0);
+  EXPECT_EQ(surface.Pixel(4, 4), (TRGB{255, 255, 255}));
+}
+
 TEST(PictureItem, SurfaceThatCannotBeMadeRaisesTheSurfaceError) {
   TPictureCollectionItem item;
   LoadItem(item, pictures[2]);

@@ -52,6 +52,22 @@ TEST(FramePacer, FirstFrameGoesAtOnceAndTheNextOnesOnTheGridWithoutDrift) {
   EXPECT_EQ(clock.Sleeps.size(), 1000u);
 }
 
+TEST(FramePacer, SpinWindowSetsWhereSleepingStops) {
+  for (const std::int64_t spin : {std::int64_t{0}, std::int64_t{100000}, std::int64_t{2000000}}) {
+    TFakeClock clock;
+    TFramePacer pacer(Period, clock);
+    pacer.SetSpinNs(spin);
+    const std::int64_t base = clock.Time;
+    pacer.Wait();
+    clock.Time += 1000000;
+    pacer.Wait();
+    ASSERT_EQ(clock.Sleeps.size(), 1u) << spin;
+    EXPECT_EQ(clock.Sleeps[0], base + Period - spin) << spin;
+    EXPECT_GE(clock.Time, base + Period) << spin;
+    EXPECT_LT(clock.Time, base + Period + 3 * clock.Step) << spin;
+  }
+}
+
 TEST(FramePacer, ShortWaitIsSpunOutWithoutSleeping) {
   TFakeClock clock;
   TFramePacer pacer(Period, clock);

@@ -482,4 +482,44 @@ TEST_F(SpriteTest, ImageSpriteWithoutPictureOrSurfacePaintsNothing) {
   EXPECT_EQ(Engine->Count(), 1);
 }
 
+// The draw pass hands its box to the image sprite's paint: a paint of a class of the game's
+// own still runs in the pass, and a paint called outside it draws where the sprite is then.
+TEST_F(SpriteTest, ImagePaintUsesThePassBoxInThePassAndTheSpritesOwnBoxOutside) {
+  class TLoggedImage : public TImageSprite {
+   public:
+    TLoggedImage(TSprite* parent, TLog& log) : TImageSprite(parent), FLog(log) {}
+    void Paint() override {
+      FLog.push_back("paint image");
+      TImageSprite::Paint();
+    }
+
+   private:
+    TLog& FLog;
+  };
+  TDirectDrawSurface surface(40, 40, TPixelFormat::RGB888);
+  TPictureCollectionItem item;
+  item.Picture.LoadFromBytes(FindResource("BulletEx.bmp"));
+  item.Restore(surface.PixelFormat());
+  auto* s = new TLoggedImage(Engine.get(), Log);
+  s->Image = &item;
+  s->Width = s->Height = 3;
+  s->X = 10;
+  s->Y = 10;
+  Engine->Surface = &surface;
+  Engine->SurfaceRect = TRect{0, 0, surface.Width(), surface.Height()};
+  const TRGB blue{0, 0, 255}, black{0, 0, 0};
+
+  surface.Fill(0);
+  Engine->Draw();
+  EXPECT_EQ(Only("paint "), (std::vector<std::string>{"image"}));
+  EXPECT_EQ(surface.Pixel(11, 11), blue) << "the disc centred on the box at (10, 10)";
+
+  s->X = 25.9;
+  s->Y = 4.2;
+  surface.Fill(0);
+  s->Paint();
+  EXPECT_EQ(surface.Pixel(11, 11), black) << "not where the pass last painted it";
+  EXPECT_EQ(surface.Pixel(26, 5), blue) << "centred on the box at (25, 4)";
+}
+
 }  // namespace
