@@ -56,6 +56,38 @@ inline void CopySmall(std::uint8_t* to, const std::uint8_t* from, int bytes) {
   }
 }
 
+// Sets every pixel of `area` (inside the surface) to `pixel`. SDL's own fill writes around the
+// caches (streaming stores), which is right for a picture nobody touches next but makes every
+// draw of the frame that follows fetch its rows from memory again: ours writes through them.
+void FillArea(SDL_Surface* s, const SDL_Rect& area, std::uint32_t pixel) {
+  if (area.w <= 0 || area.h <= 0) return;
+  const int bytes = s->format->BytesPerPixel;
+  auto* row = static_cast<std::uint8_t*>(s->pixels) +
+              static_cast<std::ptrdiff_t>(area.y) * s->pitch + area.x * bytes;
+  const std::size_t count = static_cast<std::size_t>(area.w);
+  for (int y = 0; y < area.h; ++y, row += s->pitch) {
+    switch (bytes) {
+      case 1:
+        std::memset(row, static_cast<int>(pixel & 0xFF), count);
+        break;
+      case 2:
+        std::fill_n(reinterpret_cast<std::uint16_t*>(row), count,
+                    static_cast<std::uint16_t>(pixel));
+        break;
+      case 3:
+        for (std::size_t x = 0; x < count; ++x) {
+          row[x * 3] = static_cast<std::uint8_t>(pixel);
+          row[x * 3 + 1] = static_cast<std::uint8_t>(pixel >> 8);
+          row[x * 3 + 2] = static_cast<std::uint8_t>(pixel >> 16);
+        }
+        break;
+      default:
+        std::fill_n(reinterpret_cast<std::uint32_t*>(row), count, pixel);
+        break;
+    }
+  }
+}
+
 // A colour-keyed picture as the runs of its drawn pixels, row by row, with their bytes packed
 // one after the other: drawing the whole picture at a place where it fits is then a few small
 // copies, without SDL's clipping and run decoding for every sprite of every frame.
@@ -127,15 +159,15 @@ class TSdlSurface final : public TSurface {
   void Fill(std::uint32_t pixel) override {
     // Outside what was drawn since the last fill the surface still holds that fill's colour:
     // filling it again with the same colour only has to clear the drawn part.
-    if (FFilled && pixel == FFillPixel) {
-      if (FDrawn.w > 0 && FDrawn.h > 0)
-        SdlCheck(SDL_FillRect(FSurface.get(), &FDrawn, pixel), "Cannot fill a surface");
-      FChanged = Union(FChanged, FDrawn);
-    } else {
-      FFilled = false;
-      SdlCheck(SDL_FillRect(FSurface.get(), nullptr, pixel), "Cannot fill a surface");
-      FChanged = SDL_Rect{0, 0, FSurface->w, FSurface->h};
-    }
+    const SDL_Rect whole{0, 0, FSurface->w, FSurface->h};
+    const bool again = FFilled && pixel == FFillPixel;
+    const SDL_Rect& area = again ? FDrawn : whole;
+    FFilled = false;
+    if (SDL_MUSTLOCK(FSurface.get()))
+      SdlCheck(SDL_FillRect(FSurface.get(), &area, pixel), "Cannot fill a surface");
+    else
+      FillArea(FSurface.get(), area, pixel);
+    FChanged = again ? Union(FChanged, FDrawn) : whole;
     FFilled = true;
     FFillPixel = pixel;
     FDrawn = SDL_Rect{0, 0, 0, 0};

@@ -161,7 +161,7 @@ TEST_P(SurfaceTest, FillsAfterDrawsLeaveWhatAWholeFillLeaves) {
     return i < 4 ? *Pictures[i] : i == 4 ? *Solid : *Wide;
   };
   int n = 0;
-  for (const TStep& step : Steps(Pixel(0, 0, 255))) {
+  for (const TStep& step : Steps(Pixel(200, 100, 50))) {
     ++n;
     if (step.Source < 0) {
       surface->Fill(step.Colour);
@@ -190,7 +190,7 @@ TEST_P(SurfaceTest, EveryChangedPixelLiesInTheChangedAreaAndOnlyThatIsReported) 
     return i < 4 ? *Pictures[i] : i == 4 ? *Solid : *Wide;
   };
   int n = 0;
-  for (const TStep& step : Steps(Pixel(0, 0, 255))) {
+  for (const TStep& step : Steps(Pixel(200, 100, 50))) {
     ++n;
     if (step.Source < 0) {
       // A frame ends: what it changed must lie inside the area reported for it.
