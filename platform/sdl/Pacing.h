@@ -33,9 +33,13 @@ class TFramePacer {
   // How long before the deadline sleeping stops (SpinNs unless set; 0 sleeps all the way).
   void SetSpinNs(std::int64_t spinNs) { FSpin = spinNs; }
 
-  // Sleeping wakes late by up to a few milliseconds; waiting out the last stretch on the clock
-  // does not. Sleeping stops this long before the deadline.
-  static constexpr std::int64_t SpinNs = 300000;
+  // Sleeping wakes late, waiting out the last stretch on the clock does not; sleeping stops
+  // this long before the deadline. On a quiet machine a sleep wakes some 50 to 100 us late, so
+  // a tenth of a millisecond keeps most frames on time; a busy one wakes it milliseconds late
+  // now and then, which no spin window of a fraction of a millisecond would hide, and a third
+  // of a millisecond cost half again as much CPU at the title for 0.1 ms off the 99th
+  // percentile on a quiet machine only.
+  static constexpr std::int64_t SpinNs = 100000;
 
  private:
   std::int64_t FPeriod;

@@ -193,9 +193,13 @@ bool TSdlVideoOutput::CopyToWindow(const TSurface& back, bool whole) {
     FWholeFrame = true;
     return false;
   }
-  if (whole || FWholeFrame || target != FTarget || target->w != FTargetWidth ||
-      target->h != FTargetHeight)
-    area = SDL_Rect{0, 0, source->w, source->h};
+  FWholeUpdate = whole || FWholeFrame || target != FTarget || target->w != FTargetWidth ||
+                 target->h != FTargetHeight;
+  if (FWholeUpdate) area = SDL_Rect{0, 0, source->w, source->h};
+  FUpdateX = area.x;
+  FUpdateY = area.y;
+  FUpdateWidth = area.w;
+  FUpdateHeight = area.h;
   // Marked until the copy has gone through: a failed one leaves the window's surface in doubt.
   FWholeFrame = true;
   FTarget = target;
@@ -234,10 +238,18 @@ bool TSdlVideoOutput::Present(const TSurface& back, bool wait) {
   if (FPath == TPresentPath::ppRenderer) {
     // SDL 2 reports nothing from a present; a lost device shows itself as a reset event.
     SDL_RenderPresent(FRenderer.get());
-  } else if (SDL_UpdateWindowSurface(SdlWindow(FWindow).Sdl()) != 0) {
-    // The window system refused the frame: it goes again whole with the next one.
-    FWholeFrame = true;
-    return false;
+  } else {
+    // The window keeps what it was given before, or asks for all of it again (an exposed
+    // window is repainted whole): only the changed part goes to the window system.
+    SDL_Window* w = SdlWindow(FWindow).Sdl();
+    const SDL_Rect area{FUpdateX, FUpdateY, FUpdateWidth, FUpdateHeight};
+    const bool some = area.w > 0 && area.h > 0;
+    if ((FWholeUpdate ? SDL_UpdateWindowSurface(w)
+                      : SDL_UpdateWindowSurfaceRects(w, &area, some ? 1 : 0)) != 0) {
+      // The window system refused the frame: it goes again whole with the next one.
+      FWholeFrame = true;
+      return false;
+    }
   }
   ++FPresents;
   if (!wait) return true;

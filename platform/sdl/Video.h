@@ -89,6 +89,9 @@ class TSdlVideoOutput final : public TVideoOutput {
   // whole (a new surface, a failed copy, a window whose size changed).
   SDL_Surface* FTarget = nullptr;
   int FTargetWidth = 0, FTargetHeight = 0;
+  // What the last copy put into the window's surface, for the window system.
+  bool FWholeUpdate = true;
+  int FUpdateX = 0, FUpdateY = 0, FUpdateWidth = 0, FUpdateHeight = 0;
   bool FWholeFrame = true;
   std::uint32_t FWindowId = 0;
   static int SizeWatch(void* self, SDL_Event* event);
