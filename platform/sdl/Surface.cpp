@@ -4,20 +4,35 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/DIB.h"
 
 namespace {
 
-// The smallest rectangle holding both; an empty one (no width or height) adds nothing.
-SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
-  if (a.w <= 0 || a.h <= 0) return b;
-  if (b.w <= 0 || b.h <= 0) return a;
-  const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
-  const int right = std::max(a.x + a.w, b.x + b.w), bottom = std::max(a.y + a.h, b.y + b.h);
-  return SDL_Rect{left, top, right - left, bottom - top};
-}
+// The bounding rectangle of what has been added to it; empty at first.
+class TBounds {
+ public:
+  TBounds() = default;
+  explicit TBounds(const SDL_Rect& r) { Add(r); }
+  void Add(const SDL_Rect& r) {
+    if (r.w <= 0 || r.h <= 0) return;
+    FLeft = std::min(FLeft, r.x);
+    FTop = std::min(FTop, r.y);
+    FRight = std::max(FRight, r.x + r.w);
+    FBottom = std::max(FBottom, r.y + r.h);
+  }
+  bool Empty() const { return FRight <= FLeft || FBottom <= FTop; }
+  // No width or height when empty.
+  SDL_Rect Rect() const {
+    return Empty() ? SDL_Rect{0, 0, 0, 0} : SDL_Rect{FLeft, FTop, FRight - FLeft, FBottom - FTop};
+  }
+
+ private:
+  int FLeft = std::numeric_limits<int>::max(), FTop = std::numeric_limits<int>::max();
+  int FRight = std::numeric_limits<int>::min(), FBottom = std::numeric_limits<int>::min();
+};
 
 std::uint32_t ReadPixel(const std::uint8_t* p, int bytes) {
   switch (bytes) {
@@ -161,16 +176,16 @@ class TSdlSurface final : public TSurface {
     // filling it again with the same colour only has to clear the drawn part.
     const SDL_Rect whole{0, 0, FSurface->w, FSurface->h};
     const bool again = FFilled && pixel == FFillPixel;
-    const SDL_Rect& area = again ? FDrawn : whole;
+    const SDL_Rect area = again ? FDrawn.Rect() : whole;
     FFilled = false;
     if (SDL_MUSTLOCK(FSurface.get()))
       SdlCheck(SDL_FillRect(FSurface.get(), &area, pixel), "Cannot fill a surface");
     else
       FillArea(FSurface.get(), area, pixel);
-    FChanged = again ? Union(FChanged, FDrawn) : whole;
+    FChanged.Add(area);
     FFilled = true;
     FFillPixel = pixel;
-    FDrawn = SDL_Rect{0, 0, 0, 0};
+    FDrawn = TBounds();
   }
 
   TRGB Pixel(int x, int y) const override {
@@ -197,8 +212,8 @@ class TSdlSurface final : public TSurface {
       SdlCheck(SDL_BlitSurface(from.FSurface.get(), &clipped, FSurface.get(), &to),
                "Cannot draw on a surface");
     }
-    FDrawn = Union(FDrawn, to);
-    FChanged = Union(FChanged, to);
+    FDrawn.Add(to);
+    FChanged.Add(to);
   }
 
   bool SaveToBMP(const std::string& fileName) const override {
@@ -209,8 +224,8 @@ class TSdlSurface final : public TSurface {
   SDL_Surface* Sdl() const { return FSurface.get(); }
 
   SDL_Rect TakeChanged() const {
-    const SDL_Rect changed = FChanged;
-    FChanged = SDL_Rect{0, 0, 0, 0};
+    const SDL_Rect changed = FChanged.Rect();
+    FChanged = TBounds();
     return changed;
   }
 
@@ -220,9 +235,9 @@ class TSdlSurface final : public TSurface {
   // Whether every pixel outside FDrawn holds FFillPixel, the colour of the last fill.
   bool FFilled = false;
   std::uint32_t FFillPixel = 0;
-  SDL_Rect FDrawn{0, 0, 0, 0};
+  TBounds FDrawn;
   // What Fill and Draw changed since the last TakeChanged; a new surface counts as changed.
-  mutable SDL_Rect FChanged{0, 0, FSurface->w, FSurface->h};
+  mutable TBounds FChanged{SDL_Rect{0, 0, FSurface->w, FSurface->h}};
 };
 
 }  // namespace
