@@ -1,8 +1,9 @@
 // The cost of one game frame on the real main window, run headless:
 //   BM_Tick/N   the frame tick without the present (clear, poll, move, removal, draw into the
 //               back surface) with N live bullets of the game's own classes held steady;
-//   BM_Floor/N  what no tick can go below: clearing the back surface and copying the same
-//               pictures to the same places with SDL alone;
+//   BM_Floor/N  the same frame with SDL alone: SDL's fill of a surface of the back surface's
+//               size and SDL's colour-keyed copies of the same pictures to the same places (the
+//               tick's own fill and copies are meant to beat it);
 //   BM_TickOverFloor/N  the two in turns on the same scene, each timed on its own: tick_us,
 //               floor_us and their quotient, ratio (the tick over its floor);
 //   BM_GameFromLevel250  whole ticks of a real game from level 250, present included, with a

@@ -154,6 +154,9 @@ bool TSdlVideoOutput::CreateTexture() {
 bool TSdlVideoOutput::UseWindowSurface() {
   FTexture.reset();
   FRenderer.reset();
+  // EnsureVideo has asked SDL for the window system's own frame buffer (shared memory under X):
+  // without SDL_HINT_FRAMEBUFFER_ACCELERATION "0" SDL would put a renderer of its own, OpenGL
+  // again, behind the window's surface.
   const SDL_Surface* target = SDL_GetWindowSurface(SdlWindow(FWindow).Sdl());
   if (target == nullptr) return false;
   FPath = TPresentPath::ppWindowSurface;
