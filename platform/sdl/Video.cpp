@@ -190,12 +190,12 @@ bool TSdlVideoOutput::CopyToWindow(const TSurface& back, bool whole) {
   SDL_Rect area = TakeChangedArea(back);
   SDL_Surface* target = SDL_GetWindowSurface(SdlWindow(FWindow).Sdl());
   SDL_Surface* source = SdlSurface(back);
-  // SDL hands out another surface after a new size (usually after a size-changed event,
-  // which marks the whole frame too): it holds nothing of ours yet.
-  if (target == nullptr || target->format->format != FFormat) {
+  if (target == nullptr) {
     FWholeFrame = true;
     return false;
   }
+  // SDL hands out another surface after a new size (usually after a size-changed event,
+  // which marks the whole frame too): it holds nothing of ours yet.
   FWholeUpdate = whole || FWholeFrame || target != FTarget || target->w != FTargetWidth ||
                  target->h != FTargetHeight;
   if (FWholeUpdate) area = SDL_Rect{0, 0, source->w, source->h};
@@ -209,8 +209,9 @@ bool TSdlVideoOutput::CopyToWindow(const TSurface& back, bool whole) {
   FTargetWidth = target->w;
   FTargetHeight = target->h;
   if (area.w > 0 && area.h > 0) {
-    // A plain copy, row by row: the back surface is in the target's format and, should that
-    // format have alpha bits, is not blended over the old frame.
+    // A plain copy, row by row: the back surface is in the target's format (SDL converts,
+    // should a new surface come in another) and, should that format have alpha bits, is not
+    // blended over the old frame.
     SDL_BlendMode mode = SDL_BLENDMODE_NONE;
     if (SDL_GetSurfaceBlendMode(source, &mode) != 0 ||
         (mode != SDL_BLENDMODE_NONE && SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE) != 0))
