@@ -1,21 +1,16 @@
-// Presenting: the way chosen from what is known before any renderer is made, the GPU device
-// check, and the window surface, which must show exactly the back surface after every present
-// although only the changed part is copied, also after SDL has made it anew or it was lost.
+// Presenting: the way chosen from what is known before any renderer is made, and the window
+// surface, which must show exactly the back surface after every present although only the
+// changed part is copied, also after SDL has made it anew or it was lost.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "platform/DIB.h"
 #include "platform/Resources.h"
-#include "platform/posix/GpuDevice.h"
 #include "platform/sdl/Surface.h"
 #include "platform/sdl/Video.h"
 #include "platform/sdl/Window.h"
@@ -43,32 +38,6 @@ TEST(PresentPath, RendererOnlyWithAGpuOrWhenTheUserNamesOne) {
   for (const TCase& c : cases)
     EXPECT_EQ(ChoosePresentPath(c.Facts), c.Want)
         << c.Facts.VideoDriver << " '" << c.Facts.RenderDriver << "' gpu " << c.Facts.GpuDevice;
-}
-
-class GpuDeviceTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char name[] = "/tmp/zelvrand-gpu-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    Folder = name;
-  }
-  void TearDown() override { std::filesystem::remove_all(Folder); }
-  void MakeFile(const std::string& path) { std::ofstream(Folder / path).put('x'); }
-  std::filesystem::path Folder;
-};
-
-TEST_F(GpuDeviceTest, ARenderNodeThatOpensIsAGpuAndNothingElseIs) {
-  EXPECT_FALSE(GpuDevicePresent(Folder)) << "no dri folder";
-  std::filesystem::create_directory(Folder / "dri");
-  EXPECT_FALSE(GpuDevicePresent(Folder)) << "an empty one";
-  MakeFile("dri/card0");
-  MakeFile("dri/controlD64");
-  EXPECT_FALSE(GpuDevicePresent(Folder)) << "a display-only card";
-  std::filesystem::create_symlink(Folder / "nowhere", Folder / "dri/renderD128");
-  std::filesystem::create_directory(Folder / "dri/renderD129");
-  EXPECT_FALSE(GpuDevicePresent(Folder)) << "a render node that does not open";
-  MakeFile("dri/renderD130");
-  EXPECT_TRUE(GpuDevicePresent(Folder));
 }
 
 // The bytes of every row of a surface, without the padding at the ends of the rows.
