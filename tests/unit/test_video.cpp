@@ -140,8 +140,15 @@ TEST_F(WindowSurfaceTest, ASurfaceMadeAnewOrLostIsGivenTheWholeFrame) {
 }
 
 TEST_F(WindowSurfaceTest, AGpuThatGivesNoAcceleratedRendererLeavesTheWindowSurface) {
-  // SDL's dummy driver has no accelerated renderer: what the facts promise is tried and, when
-  // it fails, the window surface takes over.
+  // SDL's dummy driver has no accelerated renderer on Linux: what the facts promise is tried
+  // and, when it fails, the window surface takes over. (Another system's SDL may have one.)
+  {
+    TSdlWindow scratch("scratch", 0, 0, 8, 8, false);
+    if (SDL_Renderer* r = SDL_CreateRenderer(scratch.Sdl(), -1, SDL_RENDERER_ACCELERATED)) {
+      SDL_DestroyRenderer(r);
+      GTEST_SKIP() << "this SDL has an accelerated renderer without a display";
+    }
+  }
   Open(TVideoFacts{"x11", "", true});
   EXPECT_EQ(Output->Path(), TPresentPath::ppWindowSurface);
   EXPECT_TRUE(Output->Pacing());
