@@ -113,7 +113,10 @@ int TSdlVideoOutput::SizeWatch(void* self, SDL_Event* e) {
 
 bool TSdlVideoOutput::CreateRenderer() {
   SDL_Window* w = SdlWindow(FWindow).Sdl();
+  // SDL makes no second renderer for a window that still has one: after a device reset the
+  // old one goes first.
   FTexture.reset();
+  FRenderer.reset();
   FRenderer.reset(SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
   if (FRenderer == nullptr) return false;
   SDL_RendererInfo info{};
