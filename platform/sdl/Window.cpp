@@ -1,6 +1,7 @@
 #include "platform/sdl/Window.h"
 
 #include <SDL.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <string>
@@ -35,6 +36,13 @@ void EnsureVideo() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_PING, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+#if defined(__unix__)
+  // The game reads keys, never typed text, so it has no use for compose sequences: the input
+  // method SDL opens would otherwise read the locale's table of them, some thousands of lines
+  // read a character at a time (a third of the time to the first frame). An empty table
+  // instead, unless the user names one.
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
+#endif
   // Left to itself, SDL falls back to a driver that draws into memory when no display can be
   // opened, and the game would run unseen until killed. Those drivers serve only who names
   // them in SDL_VIDEODRIVER (the tests and the simulator); otherwise SDL tries the others.
