@@ -73,6 +73,8 @@ class WindowSurfaceTest : public ::testing::Test {
     Bullet = CreatePictureSurface(dib, Output->PixelFormat(), &black);
     Cell = CreateSurface(14, 6, Output->PixelFormat());
     Cell->Fill(SDL_MapRGB(SdlSurface(*Cell)->format, 255, 255, 255));
+    // Not black: a window surface SDL has just made is black all over.
+    Ground = SDL_MapRGB(SdlSurface(*Back)->format, 40, 80, 120);
   }
 
   SDL_Surface* Shown() const { return SDL_GetWindowSurface(Window->Sdl()); }
@@ -84,7 +86,7 @@ class WindowSurfaceTest : public ::testing::Test {
 
   // A frame as the game's: cleared, then a few things drawn where `frame` puts them.
   void DrawFrame(int frame) {
-    Back->Fill(0);
+    Back->Fill(Ground);
     Back->Draw(*Cell, 0, 0, 14, 6, 20, 30);
     for (int i = 0; i < frame % 4; ++i)
       Back->Draw(*Bullet, 0, 0, 9, 9, (frame * 7 + i * 13) % (Width + 8) - 5,
@@ -94,6 +96,7 @@ class WindowSurfaceTest : public ::testing::Test {
   std::unique_ptr<TSdlWindow> Window;
   std::unique_ptr<TSdlVideoOutput> Output;
   std::unique_ptr<TSurface> Back, Bullet, Cell;
+  std::uint32_t Ground = 0;
 };
 
 TEST_F(WindowSurfaceTest, EveryPresentedFrameIsShownExactly) {
@@ -108,7 +111,7 @@ TEST_F(WindowSurfaceTest, EveryPresentedFrameIsShownExactly) {
   // A frame with nothing new, then one that is only cleared.
   ASSERT_TRUE(Output->Present(*Back, true));
   EXPECT_TRUE(ShowsBack());
-  Back->Fill(0);
+  Back->Fill(Ground);
   ASSERT_TRUE(Output->Present(*Back, true));
   EXPECT_TRUE(ShowsBack());
   EXPECT_EQ(Output->Presents(), 42);
