@@ -36,9 +36,9 @@ class TFramePacer {
   // Sleeping wakes late, waiting out the last stretch on the clock does not; sleeping stops
   // this long before the deadline. On a quiet machine a sleep wakes some 50 to 100 us late, so
   // a tenth of a millisecond keeps most frames on time; a busy one wakes it milliseconds late
-  // now and then, which no spin window of a fraction of a millisecond would hide, and a third
-  // of a millisecond cost half again as much CPU at the title for 0.1 ms off the 99th
-  // percentile on a quiet machine only.
+  // now and then, which no spin window of a fraction of a millisecond would hide. A third of a
+  // millisecond cost half again to twice as much CPU at the title, for some 0.05 ms off the
+  // 99th percentile on a quiet machine only.
   static constexpr std::int64_t SpinNs = 100000;
 
  private:
