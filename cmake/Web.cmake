@@ -53,6 +53,10 @@ file(GLOB ZELVRAND_PLATFORM_SOURCES CONFIGURE_DEPENDS ${web}/*.cpp)
 # Errors are C++ exceptions everywhere (the error box shows them), so they must be caught.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
+# The surface fill and the pictures' row copies in 128-bit steps and memory.copy, which every
+# browser of the last years runs (a tick at 2000 bullets about a tenth faster under node).
+add_compile_options(-msimd128 -mbulk-memory -mnontrapping-fptoint)
+add_link_options(-msimd128 -mbulk-memory -mnontrapping-fptoint)
 
 # The node programs: the machine's own folders (the working folder's input, frame and
 # Lank.dat files), a synchronous start (node's fetch cannot load the .wasm from a path), and

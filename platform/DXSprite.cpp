@@ -86,21 +86,28 @@ void TSprite::Move(std::int32_t lagCount) {
 }
 
 void TSprite::Draw() {
+  // One handler for the whole pass: a paint that throws leaves no sprite marked as being
+  // painted. The sprites below it pass the exception on without a handler of their own, which
+  // in the browser would cost a call through the page's script for every sprite drawn.
+  try {
+    DrawTree();
+  } catch (...) {
+    if (FEngine != nullptr) FEngine->FPainting = nullptr;
+    throw;
+  }
+}
+
+void TSprite::DrawTree() {
   if (Visible && FEngine != nullptr) {
     const TRect box = BoundsRect();
     if (OverlapRect(FEngine->SurfaceRect, box)) {
       FEngine->FPainting = this;
       FEngine->FPaintBox = box;
-      try {
-        Paint();
-      } catch (...) {
-        FEngine->FPainting = nullptr;
-        throw;
-      }
+      Paint();
       FEngine->FPainting = nullptr;
     }
   }
-  for (TSprite* child = FFirstDraw; child != nullptr; child = child->FNextDraw) child->Draw();
+  for (TSprite* child = FFirstDraw; child != nullptr; child = child->FNextDraw) child->DrawTree();
 }
 
 std::int32_t TSprite::TestHits() {
@@ -135,12 +142,25 @@ void TSprite::Kill() {
   ++FEngine->FDeadLive;
 }
 
+// The world position adds the positions from the root down: ((root + parent) + own). The
+// common depths (a sprite of the engine, and the bullets of a sprite of the engine) are
+// summed here in that order without walking up through calls.
 double TSprite::WorldX() const {
-  return FParent != nullptr ? FParent->WorldX() + X : X;
+  const TSprite* parent = FParent;
+  if (parent == nullptr) return X;
+  const TSprite* grandparent = parent->FParent;
+  if (grandparent == nullptr) return parent->X + X;
+  if (grandparent->FParent == nullptr) return (grandparent->X + parent->X) + X;
+  return parent->WorldX() + X;
 }
 
 double TSprite::WorldY() const {
-  return FParent != nullptr ? FParent->WorldY() + Y : Y;
+  const TSprite* parent = FParent;
+  if (parent == nullptr) return Y;
+  const TSprite* grandparent = parent->FParent;
+  if (grandparent == nullptr) return parent->Y + Y;
+  if (grandparent->FParent == nullptr) return (grandparent->Y + parent->Y) + Y;
+  return parent->WorldY() + Y;
 }
 
 void TSprite::SetZ(int z) {

@@ -88,6 +88,8 @@ class TSprite {
   void LinkDraw(TSprite* child);
   void UnlinkDraw(TSprite* child);
   void CollectHits(TSprite* tester, const TRect& box, std::int32_t& hits, bool& stop);
+  // The draw pass below Draw's handler.
+  void DrawTree();
 
   TSprite* FParent = nullptr;
   TSpriteEngine* FEngine = nullptr;
