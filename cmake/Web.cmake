@@ -54,7 +54,7 @@ file(GLOB ZELVRAND_PLATFORM_SOURCES CONFIGURE_DEPENDS ${web}/*.cpp)
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
 # The surface fill and the pictures' row copies in 128-bit steps and memory.copy, which every
-# browser of the last years runs (a tick at 2000 bullets about a tenth faster under node).
+# browser of the last years runs (together, the tick at 2000 bullets about 12 % faster under node).
 add_compile_options(-msimd128 -mbulk-memory -mnontrapping-fptoint)
 add_link_options(-msimd128 -mbulk-memory -mnontrapping-fptoint)
 

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -439,6 +440,29 @@ TEST_F(SpriteTest, WorldPositionsSumAndBoxesTruncateTowardZero) {
   }
 }
 
+// The world position adds from the root down, ((root + parent) + own), at every depth: with
+// values whose sum depends on the order, another grouping shows in the last bit.
+TEST_F(SpriteTest, WorldPositionsAddFromTheRootDown) {
+  Engine->X = 0.1;
+  Engine->Y = 0.1;
+  TRecSprite* enemy = Make(Engine.get(), "enemy", 0.2, 0.3);
+  TRecSprite* bullet = Make(enemy, "bullet", 0.3, 0.4);
+  TRecSprite* deeper = Make(bullet, "deeper", 0.4, 0.5);
+  TRecSprite* deepest = Make(deeper, "deepest", 0.5, 0.6);
+  const double x[] = {0.1, 0.2, 0.3, 0.4, 0.5}, y[] = {0.1, 0.3, 0.4, 0.5, 0.6};
+  const TSprite* chain[] = {Engine.get(), enemy, bullet, deeper, deepest};
+  double sumX = 0.0, sumY = 0.0;
+  for (int depth = 0; depth < 5; ++depth) {
+    sumX = depth == 0 ? x[0] : sumX + x[depth];
+    sumY = depth == 0 ? y[0] : sumY + y[depth];
+    EXPECT_EQ(chain[depth]->WorldX(), sumX) << "depth " << depth;
+    EXPECT_EQ(chain[depth]->WorldY(), sumY) << "depth " << depth;
+  }
+  // The grouping matters for these values.
+  ASSERT_NE((0.1 + 0.2) + 0.3, 0.1 + (0.2 + 0.3));
+  ASSERT_NE((0.1 + 0.3) + 0.4, 0.1 + (0.3 + 0.4));
+}
+
 // Each of the three things an image sprite draws with may be missing: the sprite's picture,
 // the picture's drawable copy, the engine's surface. Without any one of them nothing is drawn
 // (and nothing breaks); with all three the picture lands on the surface.
@@ -520,6 +544,45 @@ TEST_F(SpriteTest, ImagePaintUsesThePassBoxInThePassAndTheSpritesOwnBoxOutside) 
   s->Paint();
   EXPECT_EQ(surface.Pixel(11, 11), black) << "not where the pass last painted it";
   EXPECT_EQ(surface.Pixel(26, 5), blue) << "centred on the box at (25, 4)";
+}
+
+// A paint that throws ends the pass with the exception, and leaves no sprite marked as being
+// painted: a paint called afterwards on its own draws where the sprite then is.
+TEST_F(SpriteTest, APaintThatThrowsLeavesNoSpriteMarkedAsPainted) {
+  class TFailingImage : public TImageSprite {
+   public:
+    using TImageSprite::TImageSprite;
+    void Paint() override {
+      TImageSprite::Paint();
+      if (Fail) throw std::runtime_error("paint failed");
+    }
+    bool Fail = true;
+  };
+  TDirectDrawSurface surface(40, 40, TPixelFormat::RGB888);
+  TPictureCollectionItem item;
+  item.Picture.LoadFromBytes(FindResource("BulletEx.bmp"));
+  item.Restore(surface.PixelFormat());
+  TRecSprite* holder = Make(Engine.get(), "holder", 0, 0, 0, 0);
+  auto* s = new TFailingImage(holder);
+  s->Image = &item;
+  s->Width = s->Height = 3;
+  s->X = 10;
+  s->Y = 10;
+  Engine->Surface = &surface;
+  Engine->SurfaceRect = TRect{0, 0, surface.Width(), surface.Height()};
+  const TRGB blue{0, 0, 255}, black{0, 0, 0};
+
+  surface.Fill(0);
+  EXPECT_THROW(Engine->Draw(), std::runtime_error);
+  EXPECT_EQ(surface.Pixel(11, 11), blue) << "painted before it failed";
+
+  s->Fail = false;
+  s->X = 25.9;
+  s->Y = 4.2;
+  surface.Fill(0);
+  s->Paint();
+  EXPECT_EQ(surface.Pixel(11, 11), black) << "not at the box of the failed pass";
+  EXPECT_EQ(surface.Pixel(26, 5), blue) << "centred on its own box at (25, 4)";
 }
 
 }  // namespace
