@@ -506,6 +506,25 @@ TEST_F(SpriteTest, ImageSpriteWithoutPictureOrSurfacePaintsNothing) {
   EXPECT_EQ(Engine->Count(), 1);
 }
 
+// A 40 by 40 surface with the bullet picture made ready for it, the engine drawing there.
+struct TBulletScene {
+  explicit TBulletScene(TSpriteEngine& engine) {
+    Item.Picture.LoadFromBytes(FindResource("BulletEx.bmp"));
+    Item.Restore(Surface.PixelFormat());
+    engine.Surface = &Surface;
+    engine.SurfaceRect = TRect{0, 0, Surface.Width(), Surface.Height()};
+  }
+  // Shows the picture on a 3 by 3 box at (10, 10).
+  void Place(TImageSprite& sprite) {
+    sprite.Image = &Item;
+    sprite.Width = sprite.Height = 3;
+    sprite.X = 10;
+    sprite.Y = 10;
+  }
+  TDirectDrawSurface Surface{40, 40, TPixelFormat::RGB888};
+  TPictureCollectionItem Item;
+};
+
 // The draw pass hands its box to the image sprite's paint: a paint of a class of the game's
 // own still runs in the pass, and a paint called outside it draws where the sprite is then.
 TEST_F(SpriteTest, ImagePaintUsesThePassBoxInThePassAndTheSpritesOwnBoxOutside) {
@@ -520,17 +539,10 @@ TEST_F(SpriteTest, ImagePaintUsesThePassBoxInThePassAndTheSpritesOwnBoxOutside) 
    private:
     TLog& FLog;
   };
-  TDirectDrawSurface surface(40, 40, TPixelFormat::RGB888);
-  TPictureCollectionItem item;
-  item.Picture.LoadFromBytes(FindResource("BulletEx.bmp"));
-  item.Restore(surface.PixelFormat());
+  TBulletScene scene(*Engine);
+  TDirectDrawSurface& surface = scene.Surface;
   auto* s = new TLoggedImage(Engine.get(), Log);
-  s->Image = &item;
-  s->Width = s->Height = 3;
-  s->X = 10;
-  s->Y = 10;
-  Engine->Surface = &surface;
-  Engine->SurfaceRect = TRect{0, 0, surface.Width(), surface.Height()};
+  scene.Place(*s);
   const TRGB blue{0, 0, 255}, black{0, 0, 0};
 
   surface.Fill(0);
@@ -558,18 +570,12 @@ TEST_F(SpriteTest, APaintThatThrowsLeavesNoSpriteMarkedAsPainted) {
     }
     bool Fail = true;
   };
-  TDirectDrawSurface surface(40, 40, TPixelFormat::RGB888);
-  TPictureCollectionItem item;
-  item.Picture.LoadFromBytes(FindResource("BulletEx.bmp"));
-  item.Restore(surface.PixelFormat());
+  TBulletScene scene(*Engine);
+  TDirectDrawSurface& surface = scene.Surface;
+  // Below another sprite, so that the exception passes through a pass that draws on.
   TRecSprite* holder = Make(Engine.get(), "holder", 0, 0, 0, 0);
   auto* s = new TFailingImage(holder);
-  s->Image = &item;
-  s->Width = s->Height = 3;
-  s->X = 10;
-  s->Y = 10;
-  Engine->Surface = &surface;
-  Engine->SurfaceRect = TRect{0, 0, surface.Width(), surface.Height()};
+  scene.Place(*s);
   const TRGB blue{0, 0, 255}, black{0, 0, 0};
 
   surface.Fill(0);
