@@ -5,6 +5,7 @@
 // as with the DirectInput factory, nothing in the game replaces it.
 #include <cstddef>
 #include <functional>
+#include <string>
 
 namespace FileIO {
 
@@ -25,5 +26,14 @@ TWriteFunction SetWrite(TWriteFunction write);
 
 // Writes through the current write call.
 long Write(TFile file, const void* data, std::size_t size);
+
+// The system's own write, in the system's file access (what SetWrite puts back).
+long SystemWrite(TFile file, const void* data, std::size_t size);
+
+// The errors of the string list's loads and saves, with their texts.
+[[noreturn]] void RaiseOpenError(const std::string& fileName);
+[[noreturn]] void RaiseCreateError(const std::string& fileName);
+[[noreturn]] void RaiseReadError();
+[[noreturn]] void RaiseWriteError();
 
 }  // namespace FileIO

@@ -19,43 +19,18 @@
 
 namespace FileIO {
 
-namespace {
-long DefaultWrite(int fd, const void* data, std::size_t size) {
+long SystemWrite(TFile fd, const void* data, std::size_t size) {
   return static_cast<long>(::write(fd, data, size));
-}
-TWriteFunction CurrentWrite = DefaultWrite;
-}  // namespace
-
-TWriteFunction SetWrite(TWriteFunction write) {
-  TWriteFunction previous = std::move(CurrentWrite);
-  CurrentWrite = write ? std::move(write) : TWriteFunction(DefaultWrite);
-  return previous;
-}
-
-long Write(TFile fd, const void* data, std::size_t size) {
-  return CurrentWrite(fd, data, size);
 }
 
 }  // namespace FileIO
 
 namespace {
 
-// One raising helper for each file error the list reports, so that each text stands once.
-[[noreturn]] void RaiseOpenError(const std::string& fileName) {
-  throw EFOpenError("ファイル " + fileName + " は開けません");
-}
-
-[[noreturn]] void RaiseCreateError(const std::string& fileName) {
-  throw EFCreateError("ファイル " + fileName + " を作成できません");
-}
-
-[[noreturn]] void RaiseReadError() {
-  throw EReadError("ストリームの読み込みエラー");
-}
-
-[[noreturn]] void RaiseWriteError() {
-  throw EWriteError("ストリームへの書き込みエラー");
-}
+using FileIO::RaiseCreateError;
+using FileIO::RaiseOpenError;
+using FileIO::RaiseReadError;
+using FileIO::RaiseWriteError;
 
 // Closes the descriptor when the scope ends, whichever way.
 class TFileDescriptor {

@@ -15,46 +15,21 @@
 
 namespace FileIO {
 
-namespace {
-long DefaultWrite(TFile file, const void* data, std::size_t size) {
+long SystemWrite(TFile file, const void* data, std::size_t size) {
   DWORD written = 0;
   const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
   if (!::WriteFile(file, data, want, &written, nullptr)) return -1;
   return static_cast<long>(written);
-}
-TWriteFunction CurrentWrite = DefaultWrite;
-}  // namespace
-
-TWriteFunction SetWrite(TWriteFunction write) {
-  TWriteFunction previous = std::move(CurrentWrite);
-  CurrentWrite = write ? std::move(write) : TWriteFunction(DefaultWrite);
-  return previous;
-}
-
-long Write(TFile file, const void* data, std::size_t size) {
-  return CurrentWrite(file, data, size);
 }
 
 }  // namespace FileIO
 
 namespace {
 
-// One raising helper for each file error the list reports, so that each text stands once.
-[[noreturn]] void RaiseOpenError(const std::string& fileName) {
-  throw EFOpenError("ファイル " + fileName + " は開けません");
-}
-
-[[noreturn]] void RaiseCreateError(const std::string& fileName) {
-  throw EFCreateError("ファイル " + fileName + " を作成できません");
-}
-
-[[noreturn]] void RaiseReadError() {
-  throw EReadError("ストリームの読み込みエラー");
-}
-
-[[noreturn]] void RaiseWriteError() {
-  throw EWriteError("ストリームへの書き込みエラー");
-}
+using FileIO::RaiseCreateError;
+using FileIO::RaiseOpenError;
+using FileIO::RaiseReadError;
+using FileIO::RaiseWriteError;
 
 // Closes the handle when the scope ends, whichever way.
 class THandle {
