@@ -92,6 +92,16 @@ std::string RunInChild(TRights rights, const std::function<std::string()>& job) 
   return result;
 }
 
+// From now on in this process, a save writes one byte and then finds the disk full.
+void FailWritesAfterTheFirstByte() {
+  FileIO::SetWrite([](int fd, const void* data, std::size_t) -> long {
+    static int calls = 0;
+    if (calls++ == 0) return static_cast<long>(::write(fd, data, 1));
+    errno = ENOSPC;
+    return -1;
+  });
+}
+
 TEST_F(LankDat, SaveKeepsThePermissionBits) {
   WriteFile("Lank.dat", "3\r\n");
   ASSERT_EQ(::chmod("Lank.dat", 0640), 0);
@@ -151,12 +161,7 @@ TEST_F(LankDat, WritableFileInAClosedFolderIsWrittenInPlace) {
   // Failing midway there, the old bytes are put back.
   EXPECT_EQ(RunInChild(riUnprivileged,
                        [this] {
-                         FileIO::SetWrite([](int fd, const void* data, std::size_t) -> long {
-                           static int calls = 0;
-                           if (calls++ == 0) return static_cast<long>(::write(fd, data, 1));
-                           errno = ENOSPC;
-                           return -1;
-                         });
+                         FailWritesAfterTheFirstByte();
                          return CloseWindow(7).Box;
                        }),
             WriteBox);
@@ -219,12 +224,7 @@ TEST_F(LankDat, InPlaceSaveOfAHugeFileKeepsWhatAFailureWouldCost) {
   // Failing midway, the first bytes come back and the length stays.
   EXPECT_EQ(RunInChild(riUnprivileged,
                        [this] {
-                         FileIO::SetWrite([](int fd, const void* data, std::size_t) -> long {
-                           static int calls = 0;
-                           if (calls++ == 0) return static_cast<long>(::write(fd, data, 1));
-                           errno = ENOSPC;
-                           return -1;
-                         });
+                         FailWritesAfterTheFirstByte();
                          return CloseWindow(7).Box;
                        }),
             WriteBox);

@@ -87,6 +87,9 @@ class SurfaceTest : public ::testing::TestWithParam<TFormatCase> {
 
   std::vector<std::unique_ptr<TSurface>> Pictures;
   std::unique_ptr<TSurface> Solid, Wide;
+
+  // The source a step draws: one of the four pictures, the solid block or the wide strip.
+  const TSurface& Source(int i) const { return i < 4 ? *Pictures[i] : i == 4 ? *Solid : *Wide; }
 };
 
 TEST_P(SurfaceTest, PicturesLeaveTheBytesOfSdlsKeyedBlitAtEveryPlaceInsideAndAcrossEveryEdge) {
@@ -157,9 +160,6 @@ std::vector<TStep> Steps(std::uint32_t other) {
 TEST_P(SurfaceTest, FillsAfterDrawsLeaveWhatAWholeFillLeaves) {
   const std::unique_ptr<TSurface> surface = CreateSurface(Width, Height, GetParam().Format);
   const TSdlSurfacePtr want = CopyOf(SdlSurface(*surface));
-  const auto source = [this](int i) -> const TSurface& {
-    return i < 4 ? *Pictures[i] : i == 4 ? *Solid : *Wide;
-  };
   int n = 0;
   for (const TStep& step : Steps(Pixel(200, 100, 50))) {
     ++n;
@@ -167,7 +167,7 @@ TEST_P(SurfaceTest, FillsAfterDrawsLeaveWhatAWholeFillLeaves) {
       surface->Fill(step.Colour);
       ASSERT_EQ(SDL_FillRect(want.get(), nullptr, step.Colour), 0);
     } else {
-      const TSurface& s = source(step.Source);
+      const TSurface& s = Source(step.Source);
       surface->Draw(s, 0, 0, s.Width(), s.Height(), step.X, step.Y);
       SDL_Rect from{0, 0, s.Width(), s.Height()}, to{step.X, step.Y, s.Width(), s.Height()};
       ASSERT_EQ(SDL_BlitSurface(SdlSurface(s), &from, want.get(), &to), 0);
@@ -186,9 +186,6 @@ TEST_P(SurfaceTest, EveryChangedPixelLiesInTheChangedAreaAndOnlyThatIsReported) 
 
   const int bpp = SdlSurface(*surface)->format->BytesPerPixel;
   TSdlSurfacePtr before = CopyOf(SdlSurface(*surface));
-  const auto source = [this](int i) -> const TSurface& {
-    return i < 4 ? *Pictures[i] : i == 4 ? *Solid : *Wide;
-  };
   int n = 0;
   for (const TStep& step : Steps(Pixel(200, 100, 50))) {
     ++n;
@@ -212,7 +209,7 @@ TEST_P(SurfaceTest, EveryChangedPixelLiesInTheChangedAreaAndOnlyThatIsReported) 
       before = CopyOf(now);
       surface->Fill(step.Colour);
     } else {
-      const TSurface& s = source(step.Source);
+      const TSurface& s = Source(step.Source);
       surface->Draw(s, 0, 0, s.Width(), s.Height(), step.X, step.Y);
     }
   }
