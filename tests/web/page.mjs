@@ -9,8 +9,8 @@
 // tick 1, the enemy and the player where every game starts them), from zelvrand-sim.
 import { readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { launchChromium } from './browser.mjs';
-import { areaDifferences, decodeBmp, decodePng, differences, pixel } from './pixels.mjs';
+import { checks, session, sleep, storedBestLevel } from './harness.mjs';
+import { areaDifferences, decodeBmp, differences, pixel } from './pixels.mjs';
 import { serve } from './serve.mjs';
 
 const [site, references] = process.argv.slice(2);
@@ -24,127 +24,9 @@ const gameFrame = decodeBmp(await readFile(join(references, 'game.bmp')));
 const enemyArea = [222, 62, 16, 16];
 const playerArea = [226, 496, 9, 9];
 
-const failures = [];
-const check = (ok, what) => {
-  console.log(`${ok ? 'ok' : 'FAIL'}: ${what}`);
-  if (!ok) failures.push(what);
-  return ok;
-};
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+const { check, finish } = checks('web page');
 
 const { server, url } = await serve(site);
-
-// A fresh browser with a profile of its own, its window 900 by 900. `prepare` runs in
-// the page before its own scripts (to stand in for a browser's storage or controllers).
-async function session(name, prepare, run) {
-  console.log(`== ${name}`);
-  const { browser, close } = await launchChromium({ width: 900, height: 900 });
-  const errors = [];
-  try {
-    const page = await browser.newPage();
-    page.on('console', (m) => {
-      if (m.type() === 'error') errors.push(m.text());
-    });
-    page.on('pageerror', (e) => errors.push(e.message));
-    if (prepare) await page.evaluateOnNewDocument(prepare);
-    await run(tools(browser, page));
-  } catch (e) {
-    check(false, `${name}: ${e.message}`);
-  } finally {
-    check(errors.length === 0, `${name}: no script errors${errors.length ? ': ' + errors.join('; ') : ''}`);
-    await close();
-  }
-}
-
-function tools(browser, page) {
-  const t = {
-    browser,
-    page,
-    async until(test, what, ms = 20000) {
-      const end = Date.now() + ms;
-      for (;;) {
-        const value = await test();
-        if (value) return value;
-        if (Date.now() > end) throw new Error(`${what}: not within ${ms} ms`);
-        await sleep(50);
-      }
-    },
-    // The texts of the open boxes, the innermost last.
-    boxes: () => page.evaluate(() =>
-      [...document.querySelectorAll('#boxes .box:not([hidden])')].map((box) => ({
-        caption: box.querySelector('.box-caption').textContent,
-        text: box.querySelector('.box-text').textContent,
-        stop: box.querySelector('.box-stop') !== null,
-      }))),
-    async box(test, what, ms) {
-      return t.until(async () => {
-        const open = await t.boxes();
-        return open.length && test(open[open.length - 1].text) ? open[open.length - 1] : null;
-      }, what, ms);
-    },
-    async noBox(what, ms) {
-      return t.until(async () => (await t.boxes()).length === 0, what, ms);
-    },
-    frames: () => page.evaluate(() => Module.zelvrandFrames || 0),
-    async waitFrames(n) {
-      const start = await t.frames();
-      await t.until(async () => (await t.frames()) >= start + n, `${n} frames`);
-    },
-    // The canvas as the page shows it (a box over it would show too).
-    async shot() {
-      return decodePng(await (await page.$('#canvas')).screenshot());
-    },
-    // The canvas's own pixels, whatever lies over it.
-    async pixels() {
-      const png = await page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
-      return decodePng(Buffer.from(png.slice(png.indexOf(',') + 1), 'base64'));
-    },
-    // A key held long enough for several ticks to read it.
-    tap: (key) => page.keyboard.press(key, { delay: 80 }),
-    focused: () => page.evaluate(() => document.activeElement && document.activeElement.id),
-    blur: () => page.evaluate(() => window.dispatchEvent(new FocusEvent('blur'))),
-    focus: () => page.evaluate(() => window.dispatchEvent(new FocusEvent('focus'))),
-    // Holds Up from the start of a game: the player flies into the enemy at level 1.
-    async crashGame() {
-      await page.keyboard.down('Space');
-      await page.keyboard.down('ArrowUp');
-      const result = await t.box((text) => text.startsWith('Result:'), 'the crashed game ends');
-      await page.keyboard.up('ArrowUp');
-      await page.keyboard.up('Space');
-      return result;
-    },
-    async closeBoxes() {
-      for (let i = 0; i < 5 && (await t.boxes()).length; ++i) {
-        await t.tap('Enter');
-        await sleep(100);
-      }
-      await t.noBox('the boxes close', 2000);
-    },
-  };
-  return t;
-}
-
-// Runs in the page: the text of Lank.dat as the browser's IndexedDB holds it (null when it holds
-// none), read apart from the program.
-function storedBestLevel() {
-  return new Promise((done, fail) => {
-    const open = indexedDB.open('/zelvrand');
-    open.onerror = () => fail(open.error);
-    open.onsuccess = () => {
-      const db = open.result;
-      if (!db.objectStoreNames.contains('FILE_DATA')) {
-        db.close();
-        return done(null);
-      }
-      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/zelvrand/Lank.dat');
-      get.onerror = () => fail(get.error);
-      get.onsuccess = () => {
-        db.close();
-        done(get.result ? new TextDecoder().decode(get.result.contents) : null);
-      };
-    };
-  });
-}
 
 function sameFrame(shot, reference, what) {
   const d = differences(shot, reference);
@@ -157,7 +39,7 @@ function sameArea(shot, area) {
   return areaDifferences(shot, gameFrame, ...area).count === 0;
 }
 
-await session('first visit, a game, the best level over a reload', null, async (t) => {
+await session(check, 'first visit, a game, the best level over a reload', {}, async (t) => {
   const { page } = t;
   await page.goto(`${url}`, { waitUntil: 'load' });
   const size = await (await page.$('#canvas')).boundingBox();
@@ -303,7 +185,7 @@ await session('first visit, a game, the best level over a reload', null, async (
 // first write to its storage is made while it unloads. Three fresh browsers, as a write lost
 // that way is lost only now and then.
 for (let round = 1; round <= 3; ++round) {
-  await session(`a reload right after the first visit (${round} of 3)`, null, async (t) => {
+  await session(check, `a reload right after the first visit (${round} of 3)`, {}, async (t) => {
     const { page } = t;
     await page.goto(`${url}`, { waitUntil: 'load' });
     await t.box(() => true, 'a box on the first visit');
@@ -330,7 +212,7 @@ const refusals = {
     };
   },
 };
-for (const [name, refuse] of Object.entries(refusals)) await session(name, refuse, async (t) => {
+for (const [name, refuse] of Object.entries(refusals)) await session(check, name, { prepare: refuse }, async (t) => {
   const { page, browser } = t;
   await page.goto(`${url}`, { waitUntil: 'load' });
   const first = await t.box(() => true, 'a box on the first visit');
@@ -361,7 +243,7 @@ for (const [name, refuse] of Object.entries(refusals)) await session(name, refus
 
 // A game controller, as the browser's Gamepad API shows one: button 0 starts a game and the
 // stick moves the player.
-await session('a game controller', () => {
+await session(check, 'a game controller', { prepare: () => {
   const pad = {
     id: 'Zelvrand test pad', index: 0, connected: true, mapping: 'standard', timestamp: 1,
     axes: [0, 0, 0, 0],
@@ -373,7 +255,7 @@ await session('a game controller', () => {
     pad.timestamp += 1;
   };
   navigator.getGamepads = () => [pad];
-}, async (t) => {
+} }, async (t) => {
   const { page } = t;
   await page.goto(`${url}`, { waitUntil: 'load' });
   await t.box(() => true, 'a box on the first visit');
@@ -403,8 +285,4 @@ await session('a game controller', () => {
 });
 
 server.close();
-if (failures.length) {
-  console.log(`web page: ${failures.length} check(s) failed`);
-  process.exit(1);
-}
-console.log('web page: all checks passed');
+finish();
