@@ -62,8 +62,8 @@ std::unique_ptr<TSurface> CreateSurface(int width, int height, const TPixelForma
 std::unique_ptr<TSurface> CreatePictureSurface(const TDIB& picture, const TPixelFormat& format,
                                                const TRGB* key);
 
-// The default sans-serif face at a size in points (converted with the screen's pixels per
-// inch), for text on the drawing surface.
+// The default sans-serif face at a size in points (converted at the form's own 96 pixels per
+// inch, whatever the screen reports), for text on the drawing surface.
 class TTextFace {
  public:
   virtual ~TTextFace() = default;

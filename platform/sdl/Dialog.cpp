@@ -29,6 +29,12 @@ constexpr SDL_Keycode DismissKeys[] = {SDLK_RETURN, SDLK_KP_ENTER, SDLK_SPACE, S
 constexpr int Pad = 18;
 constexpr int IconSize = 32;
 
+// The whole factor by which a box's text is enlarged over the form's own size: 1, the boxes
+// are laid out at the form's resolution whatever the display reports.
+int TextScale() {
+  return 1;
+}
+
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::string line;
@@ -78,7 +84,7 @@ std::unique_ptr<TMessageDialog> CreateMessageDialog(const std::string& text,
 TSdlMessageDialog::TSdlMessageDialog(const std::string& text, const std::string& caption,
                                      bool stopIcon, TPlatformWindow* owner)
     : FText(text), FStopIcon(stopIcon) {
-  FFont = std::make_unique<TFont>(DialogFontFile(), 11, ScreenDpi());
+  FFont = std::make_unique<TFont>(DialogFontFile(), 11, FormDpi * TextScale());
   const auto lines = SplitLines(FText);
   int textW = 0;
   for (const auto& l : lines) textW = std::max(textW, FFont->TextWidth(l));

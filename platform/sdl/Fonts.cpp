@@ -8,21 +8,14 @@
 #include "platform/sdl/FontLookup.h"
 #include "platform/sdl/Surface.h"
 
-float ScreenDpi() {
-  float ddpi = 0, hdpi = 0, vdpi = 0;
-  if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDisplayDPI(0, &ddpi, &hdpi, &vdpi) == 0 && vdpi > 0)
-    return vdpi;
-  return 96.0f;
-}
-
 void EnsureTtf() {
   if (TTF_WasInit() == 0 && TTF_Init() != 0)
     throw Exception(std::string("Cannot start the font renderer: ") + TTF_GetError());
 }
 
-TFont::TFont(const std::string& file, int points, float dpi) {
+TFont::TFont(const std::string& file, int points, int dpi) {
   EnsureTtf();
-  const unsigned d = static_cast<unsigned>(dpi + 0.5f);
+  const auto d = static_cast<unsigned>(dpi);
   FFont = file.empty() ? nullptr : TTF_OpenFontDPI(file.c_str(), points, d, d);
   if (FFont == nullptr) throw Exception("Cannot open the font \"" + file + "\"");
 }
@@ -58,7 +51,7 @@ namespace {
 
 class TSdlTextFace final : public TTextFace {
  public:
-  explicit TSdlTextFace(int points) : FFont(DefaultFaceFile(), points, ScreenDpi()) {}
+  explicit TSdlTextFace(int points) : FFont(DefaultFaceFile(), points, FormDpi) {}
 
   std::unique_ptr<TSurface> RenderCell(const std::string& text,
                                        const TPixelFormat& format) const override {

@@ -7,14 +7,16 @@
 
 struct _TTF_Font;
 
-// The screen's pixels per inch (96 when the display does not say).
-float ScreenDpi();
+// The resolution the stored form was designed at. Text is laid out at it whatever the display
+// or the page reports, so that a frame is the same on every screen: a high-density screen gets
+// the frame enlarged afterwards by a whole factor, not text drawn larger inside it.
+constexpr int FormDpi = 96;
 
-// An opened face at a size in points and the screen's resolution.
+// An opened face at a size in points, laid out at a resolution in pixels per inch.
 class TFont {
  public:
   // Raises Exception when the face cannot be opened.
-  TFont(const std::string& file, int points, float dpi);
+  TFont(const std::string& file, int points, int dpi);
   ~TFont();
   TFont(const TFont&) = delete;
   TFont& operator=(const TFont&) = delete;
