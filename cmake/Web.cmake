@@ -11,11 +11,11 @@
 #                     node build-web/zelvrand-sim.js ARGS; it finds its faces in fonts/ beside it
 #   bench_tick.js     the tick benchmark for node
 #
-# The platform is SDL's emscripten port: platform/sdl/ as on the desktop, but for what a page
-# has in other forms (platform/web/): the video output paced by the browser's animation frames,
-# the message box as an element over the page, the faces from the page's own files, the page's
-# focus, hiding and storage. Left out: the POSIX signal thread, the display connection hook
-# (libX11) and fontconfig.
+# The platform is SDL's emscripten port: platform/sdl/ as on the desktop, with the page's own
+# parts (platform/web/) where the desktop has platform/desktop/ and platform/linux/: the video
+# output paced by the browser's animation frames, the message box as an element over the page,
+# the faces from the page's own files, the page's focus, hiding and storage; and POSIX file
+# access (platform/posix/) on emscripten's POSIX layer.
 
 set(ZELVRAND_WEB_FONTS "" CACHE PATH "The bundled faces (tools/subset-fonts.sh OUTDIR)")
 set(ZELVRAND_WEB_OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/web CACHE PATH
@@ -34,29 +34,15 @@ find_package(SDL2_ttf REQUIRED CONFIG)
 set(ZELVRAND_PLATFORM_LIBRARIES SDL2_ttf::SDL2_ttf-static SDL2::SDL2-static)
 
 set(web ${CMAKE_CURRENT_SOURCE_DIR}/platform/web)
-# The POSIX parts that work in a page (file access on emscripten's POSIX layer, the executable's
-# folder), and what of them and of the SDL backend belongs to other systems.
-set(ZELVRAND_SYSTEM_FOLDER posix)
-set(ZELVRAND_SDL_ELSEWHERE
-  # A page has no signals; leaving it saves through the page's own hooks (platform/web/Page.cpp).
-  ${CMAKE_CURRENT_SOURCE_DIR}/platform/posix/QuitSignals.cpp
-  # The display connection hook of libX11 (a page has its own watch) and fontconfig.
-  ${CMAKE_CURRENT_SOURCE_DIR}/platform/sdl/SessionLossX11.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/platform/sdl/FontLookupFontconfig.cpp
-  # A page has one canvas, so the box cannot be a second SDL window.
-  ${CMAKE_CURRENT_SOURCE_DIR}/platform/sdl/Dialog.cpp
-  # Renderer choice and the vertical-blank probe have no meaning in a page: it shows frames at
-  # its own pace.
-  ${CMAKE_CURRENT_SOURCE_DIR}/platform/sdl/Video.cpp)
-file(GLOB ZELVRAND_PLATFORM_SOURCES CONFIGURE_DEPENDS ${web}/*.cpp)
+list(APPEND ZELVRAND_FOLDERS platform/posix platform/web)
 
 # Errors are C++ exceptions everywhere (the error box shows them), so they must be caught.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
+target_compile_options(zelvrand_options INTERFACE -fexceptions)
+target_link_options(zelvrand_options INTERFACE -fexceptions -sALLOW_MEMORY_GROWTH=1)
 # The surface fill and the pictures' row copies in 128-bit steps and memory.copy, which every
 # browser of the last years runs (together, the tick at 2000 bullets about 12 % faster under node).
-add_compile_options(-msimd128 -mbulk-memory -mnontrapping-fptoint)
-add_link_options(-msimd128 -mbulk-memory -mnontrapping-fptoint)
+target_compile_options(zelvrand_options INTERFACE -msimd128 -mbulk-memory -mnontrapping-fptoint)
+target_link_options(zelvrand_options INTERFACE -msimd128 -mbulk-memory -mnontrapping-fptoint)
 
 # The node programs: the machine's own folders (the working folder's input, frame and
 # Lank.dat files), a synchronous start (node's fetch cannot load the .wasm from a path), and

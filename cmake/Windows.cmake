@@ -3,23 +3,24 @@
 # the programs, so that they run with no DLL beside them. scripts/windows.sh configures it as
 #   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_PREFIX_PATH=DEPS
 #         -DCMAKE_FIND_ROOT_PATH=DEPS -DZELVRAND_WINE=/usr/lib/wine/wine64 ...
-# Included by CMakeLists.txt in place of the Linux libraries; its functions are called there.
+# Included by CMakeLists.txt in place of cmake/Linux.cmake; its functions are called there.
 
 enable_language(RC)
 find_package(SDL2 REQUIRED CONFIG)
 # Brings FreeType (Freetype::Freetype) with it.
 find_package(SDL2_ttf REQUIRED CONFIG)
 
-# What the system's parts of platform/ are built from, and the SDL backend's files that
-# belong to other systems (fontconfig, X11).
-set(ZELVRAND_SYSTEM_FOLDER win32)
-set(ZELVRAND_SDL_ELSEWHERE
-  ${CMAKE_CURRENT_SOURCE_DIR}/platform/sdl/FontLookupFontconfig.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/platform/sdl/SessionLossX11.cpp)
 # FreeType also tells the face lookup which faces have which characters.
 set(ZELVRAND_PLATFORM_LIBRARIES SDL2_ttf::SDL2_ttf-static SDL2::SDL2-static Freetype::Freetype)
 
-add_compile_definitions(
+# The desktop's video output and message box, and Windows' own parts.
+list(APPEND ZELVRAND_FOLDERS platform/desktop platform/win32)
+# The simulator's file access in Windows' calls (its traces must be those of Linux).
+set(ZELVRAND_SIM_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tools/win32/SimFiles.cpp)
+# The Windows forms of the tests of the system's parts (the POSIX ones are Linux's alone).
+list(APPEND ZELVRAND_TEST_FOLDERS tests/unit/win32)
+
+target_compile_definitions(zelvrand_options INTERFACE
   # windows.h without its rarely used parts and without min and max as macros.
   WIN32_LEAN_AND_MEAN NOMINMAX
   # No main renamed to SDL_main: the programs' own main is the entry, as everywhere else.
@@ -28,7 +29,7 @@ add_compile_definitions(
   # as they print on Linux.
   __USE_MINGW_ANSI_STDIO=1)
 # The C and C++ run-time libraries and the threads go into every program.
-add_link_options(-static)
+target_link_options(zelvrand_options INTERFACE -static)
 # No Google Benchmark for Windows.
 set(ZELVRAND_BENCH OFF)
 
@@ -49,58 +50,13 @@ function(zelvrand_windows_game target)
     "${ZELVRAND_ICON_FILE};${ZELVRAND_MANIFEST_FILE}")
 endfunction()
 
-# The tools that Windows needs: the simulator, whose traces must be those of Linux. Its file
-# access has a Windows form of its own (tools/win32/), added by zelvrand_windows_tool.
-function(zelvrand_windows_tools list)
-  set(kept)
-  foreach(src ${${list}})
-    get_filename_component(name ${src} NAME_WE)
-    if(name STREQUAL "zelvrand-sim")
-      list(APPEND kept ${src})
-    endif()
-  endforeach()
-  set(${list} ${kept} PARENT_SCOPE)
-endfunction()
-
-function(zelvrand_windows_tool target)
-  if(target STREQUAL "zelvrand-sim")
-    target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools/win32/SimFiles.cpp)
-  endif()
-endfunction()
-
-# The unit tests built for Windows: all but those of what only POSIX systems have (the files
-# named *_posix.cpp, and the programs below, each with its reason); tests/unit/win32/ holds
-# the Windows forms of those that test the system's parts.
-function(zelvrand_windows_unit_tests list)
-  set(posixOnly
-    # Drives the native simulator through a POSIX shell, with pipes and POSIX permissions; the
-    # Windows simulator is checked by the golden traces it replays under Wine.
-    test_game_sim
-    # Runs the simulator through a POSIX shell; the Linux build's test_golden replays the
-    # traces through the Windows simulator under Wine instead (scripts/windows.sh test).
-    test_golden
-    # Kills saving child processes with fork and SIGKILL; the Windows form ends them with
-    # TerminateProcess (win32/test_save_killed_win32.cpp).
-    test_save_killed)
-  set(kept)
-  foreach(src ${${list}})
-    get_filename_component(name ${src} NAME_WE)
-    if(NOT name IN_LIST posixOnly AND NOT name MATCHES "_posix$")
-      list(APPEND kept ${src})
-    endif()
-  endforeach()
-  file(GLOB windowsOnly CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/win32/*.cpp)
-  set(${list} ${kept} ${windowsOnly} PARENT_SCOPE)
-endfunction()
-
 # One test program is one ctest test, its cases run by one start of Wine. The Windows forms
 # reach Windows' own calls through tests/unit/win32/support/.
 function(zelvrand_windows_unit_test target)
   get_target_property(sources ${target} SOURCES)
   if(sources MATCHES "/tests/unit/win32/")
     target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/win32/support/WinTest.cpp)
-    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/win32/support
-                                                 ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit)
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/win32/support)
   endif()
   add_test(NAME ${target} COMMAND ${ZELVRAND_WINE} $<TARGET_FILE:${target}>)
   set_tests_properties(${target} PROPERTIES TIMEOUT 600 LABELS wine

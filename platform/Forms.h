@@ -7,10 +7,10 @@
 // SysUtils). The stand-ins own three small interfaces to what they sit on: Surface.h (pixels
 // and text), Window.h (windows, presenting, the message box, the pointer) and Events.h (the
 // event source, quit requests, a lost session), with PlatformDirectInput8Create for the input
-// devices. platform/sdl/ implements them on SDL and is the only code that sees SDL; another
-// backend replaces that folder alone. platform/posix/ holds what is the operating system's
-// (signals, files, the executable's folder); platform/win32/ holds Windows' forms of the same,
-// chosen when the program is built.
+// devices. platform/sdl/ implements them on SDL (with platform/desktop/ or platform/web/);
+// another backend replaces those folders alone. Each system folder (platform/posix/,
+// platform/linux/, platform/win32/, platform/web/) gives what is the operating system's:
+// signals, files, faces, the executable's folder. docs/architecture.md draws the layers.
 #include <cstdint>
 #include <functional>
 #include <memory>

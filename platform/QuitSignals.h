@@ -1,8 +1,9 @@
 #pragma once
 // The end of the user's session (SIGHUP, SIGTERM) and an interrupt (SIGINT) become quit
 // requests in the application's message queue, handled on the window's thread by
-// Application->OnQuitRequest like any other message. Built per system: platform/posix/ and
-// platform/win32/ (there the console's close and Ctrl+C, and the end of the Windows session).
+// Application->OnQuitRequest like any other message. Built per system: platform/linux/ and
+// platform/win32/ (there the console's close and Ctrl+C, and the end of the Windows session);
+// a page has none (platform/web/).
 
 // Call first thing in main, before any other thread exists: the three signals are blocked
 // in every thread and taken by one thread of their own. A signal that arrives before the

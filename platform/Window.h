@@ -2,7 +2,8 @@
 // What the forms and the drawing surface need of the window system: top-level windows,
 // presenting a back surface in one, the modal message box and the mouse pointer. The
 // stand-ins (Forms, DXDraws) own this interface; the platform beneath implements it
-// (platform/sdl/), so that no SDL type appears above it.
+// (platform/sdl/ with platform/desktop/ or platform/web/), so that no SDL type appears above
+// it.
 #include <cstdint>
 #include <functional>
 #include <memory>

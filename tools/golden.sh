@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The golden traces of tests/golden/: whole games played by zelvrand-sim, stored as it printed
-# them, with the frames it wrote. tests/unit/test_golden.cpp replays them byte for byte.
+# them, with the frames it wrote. tests/unit/posix/test_golden.cpp replays them byte for byte.
 #
 #   tools/golden.sh update [SIM...]
 #       Plays every case again and overwrites its trace and frames (SIM defaults to

@@ -14,7 +14,7 @@
 
 #include "game/Unit1.h"
 #include "platform/Forms.h"
-#include "platform/sdl/Video.h"
+#include "platform/desktop/Video.h"
 
 namespace {
 double CpuSeconds() {

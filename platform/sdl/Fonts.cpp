@@ -3,9 +3,9 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "platform/FontLookup.h"
 #include "platform/Surface.h"
 #include "platform/System.h"
-#include "platform/sdl/FontLookup.h"
 #include "platform/sdl/Surface.h"
 
 void EnsureTtf() {

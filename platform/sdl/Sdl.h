@@ -1,7 +1,9 @@
 #pragma once
 // platform/sdl/ is the backend beneath the stand-ins: it implements platform/Surface.h,
-// Window.h and Events.h and the platform's DirectInput devices on SDL, SDL_ttf, fontconfig and
-// (for a lost display) the X11 library, and it is the only code that includes any of them.
+// Window.h and Events.h and the platform's DirectInput devices on SDL and SDL_ttf, for the
+// desktop (with platform/desktop/) and the page (with platform/web/). What it needs of the
+// system beneath (faces, the display connection, the window manager) each system folder gives
+// (docs/architecture.md).
 //
 // What the SDL files share: owning pointers for SDL's objects and one way of treating SDL's
 // results.

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/Events.h"
+
 namespace {
 
 // Process-wide by nature: the display library's handler is a plain function without user data.

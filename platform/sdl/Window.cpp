@@ -1,17 +1,16 @@
 #include "platform/sdl/Window.h"
 
 #include <SDL.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/DisplayConnection.h"
 #include "platform/System.h"
 #include "platform/sdl/Icon.h"
-#include "platform/sdl/SessionLoss.h"
-#include "platform/sdl/WindowX11.h"
+#include "platform/sdl/WindowSystem.h"
 
 namespace {
 // Every window of the program, so that an event's window id leads back to its window. SDL's
@@ -36,13 +35,7 @@ void EnsureVideo() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_PING, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-#if defined(__unix__)
-  // The game reads keys, never typed text, so it has no use for compose sequences: the input
-  // method SDL opens would otherwise read the locale's table of them, some thousands of lines
-  // read a character at a time (a third of the time to the first frame). An empty table
-  // instead, unless the user names one.
-  setenv("XCOMPOSEFILE", "/dev/null", 0);
-#endif
+  PrepareWindowSystem();
   // Left to itself, SDL falls back to a driver that draws into memory when no display can be
   // opened, and the game would run unseen until killed. Those drivers serve only who names
   // them in SDL_VIDEODRIVER (the tests and the simulator); otherwise SDL tries the others.
@@ -127,8 +120,8 @@ void TSdlWindow::SetBorderIcons(bool systemMenu, bool minimizeBox, bool maximize
 
 void TSdlWindow::ApplyBorderIcons() {
   const bool resizable = (SDL_GetWindowFlags(FWindow.get()) & SDL_WINDOW_RESIZABLE) != 0;
-  SetX11Decorations(FWindow.get(), FBorderIcons->SystemMenu, FBorderIcons->Minimize,
-                    FBorderIcons->Maximize, resizable);
+  SetWindowDecorations(FWindow.get(), FBorderIcons->SystemMenu, FBorderIcons->Minimize,
+                       FBorderIcons->Maximize, resizable);
 }
 
 void TSdlWindow::Activate() {

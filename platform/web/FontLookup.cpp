@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/sdl/FontLookup.h"
+#include "platform/FontLookup.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Windows has no display connection that can break under the program, as an X server's can;
 // the end of the user's session is watched by the quit signals (QuitSignals.cpp).
-#include "platform/sdl/SessionLoss.h"
+#include "platform/DisplayConnection.h"
 
 void WatchDisplayConnection() {}

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/FontLookup.h"
 #include "platform/System.h"
-#include "platform/sdl/FontLookup.h"
 #include "platform/win32/Text.h"
 
 namespace {

@@ -21,11 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeDirectInput.h"
 #include "SimHarness.h"
 #include "WorkingFolder.h"
 #include "game/Unit1.h"
 #include "platform/Classes.h"
-#include "platform/FakeDirectInput.h"
 #include "platform/FileIO.h"
 #include "platform/Forms.h"
 

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include "FakeDirectInput.h"
 #include "input/Quorex.h"
 #include "platform/Classes.h"
-#include "platform/FakeDirectInput.h"
 
 class TQuorexTest : public ::testing::Test {
  protected:

@@ -12,12 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeDirectInput.h"
 #include "SimHarness.h"
 #include "WorkingFolder.h"
 #include "game/Unit1.h"
 #include "input/Quorex.h"
 #include "platform/DIB.h"
-#include "platform/FakeDirectInput.h"
 #include "platform/FormReader.h"
 #include "platform/Forms.h"
 #include "platform/Resources.h"

@@ -6,13 +6,16 @@
 #include "platform/DXClass.h"
 #include "platform/DXDraws.h"
 #include "platform/Events.h"
+#include "platform/FontLookup.h"
 #include "platform/Forms.h"
 #include "platform/Window.h"
-#include "platform/sdl/Dialog.h"
+#include "platform/desktop/Dialog.h"
 #include "platform/sdl/Events.h"
-#include "platform/sdl/FontLookup.h"
 #include "platform/sdl/Fonts.h"
 #include "platform/sdl/Window.h"
+#if !defined(_WIN32)
+#include "platform/linux/Fontconfig.h"
+#endif
 
 namespace {
 

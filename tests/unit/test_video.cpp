@@ -11,8 +11,8 @@
 
 #include "platform/DIB.h"
 #include "platform/Resources.h"
+#include "platform/desktop/Video.h"
 #include "platform/sdl/Surface.h"
-#include "platform/sdl/Video.h"
 #include "platform/sdl/Window.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "FakeDirectInput.h"
 #include "game/Unit1.h"
 #include "input/Quorex.h"
-#include "platform/FakeDirectInput.h"
 #include "platform/Forms.h"
 #include "platform/System.h"
 

@@ -10,8 +10,8 @@
 
 #include "WinTest.h"
 #include "input/Quorex.h"
+#include "platform/FontLookup.h"
 #include "platform/System.h"
-#include "platform/sdl/FontLookup.h"
 
 namespace {
 

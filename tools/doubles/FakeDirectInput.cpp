@@ -1,4 +1,4 @@
-#include "platform/FakeDirectInput.h"
+#include "FakeDirectInput.h"
 
 #include <algorithm>
 

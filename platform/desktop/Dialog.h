@@ -48,7 +48,7 @@ class TSdlMessageDialog final : public TMessageDialog {
   std::vector<SDL_Keycode> FHeldSinceOpen;
   // Hears the key releases that go to other windows (or that SDL drops) while the box is open.
   int FReleaseListener = 0;
-  bool FHearingX11 = false;
+  bool FHearingSystem = false;
   std::unique_ptr<TFont> FFont;
   std::unique_ptr<TSdlWindow> FWindow;
   int FWidth = 0, FHeight = 0;

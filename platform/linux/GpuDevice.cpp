@@ -1,4 +1,4 @@
-#include "platform/posix/GpuDevice.h"
+#include "platform/linux/GpuDevice.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <system_error>
 
-bool GpuDevicePresent(const std::string& deviceFolder) {
+#include "platform/GpuDevice.h"
+
+bool RenderNodePresent(const std::string& deviceFolder) {
   std::error_code error;
   std::filesystem::directory_iterator it(std::filesystem::path(deviceFolder) / "dri", error);
   if (error) return false;
@@ -22,4 +24,8 @@ bool GpuDevicePresent(const std::string& deviceFolder) {
     return true;
   }
   return false;
+}
+
+bool GpuDevicePresent() {
+  return RenderNodePresent("/dev");
 }

@@ -1,18 +1,21 @@
-#include "platform/sdl/WindowX11.h"
-
+// The X forms of the window system's hooks (platform/sdl/WindowSystem.h), with the X library
+// on SDL's own windows and connection. Under another video driver (Wayland) they change nothing
+// and know nothing.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <stdlib.h>
 
 #include <cstring>
 #include <vector>
 
-#if defined(SDL_VIDEO_DRIVER_X11)
 // After SDL: the display library's headers define names such as None and Bool as macros.
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+
+#include "platform/sdl/WindowSystem.h"
 
 namespace {
 
@@ -86,7 +89,15 @@ KeySym X11Symbol(int key) {
 
 }  // namespace
 
-void MarkX11ModalDialog(SDL_Window* window) {
+void PrepareWindowSystem() {
+  // The game reads keys, never typed text, so it has no use for compose sequences: the input
+  // method SDL opens would otherwise read the locale's table of them, some thousands of lines
+  // read a character at a time (a third of the time to the first frame). An empty table
+  // instead, unless the user names one.
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
+}
+
+void MarkModalDialog(SDL_Window* window) {
   TX11Window x;
   if (!OnX11(window, x)) return;
   const Atom dialog = Intern(x.Connection, "_NET_WM_WINDOW_TYPE_DIALOG");
@@ -106,8 +117,8 @@ void MarkX11ModalDialog(SDL_Window* window) {
   XFlush(x.Connection);
 }
 
-void SetX11Decorations(SDL_Window* window, bool closeBox, bool minimizeBox, bool maximizeBox,
-                       bool resizable) {
+void SetWindowDecorations(SDL_Window* window, bool closeBox, bool minimizeBox, bool maximizeBox,
+                          bool resizable) {
   TX11Window x;
   if (!OnX11(window, x)) return;
   TMotifHints hints{MotifHasFunctions | MotifHasDecorations, MotifMove, MotifBorder | MotifTitle, 0,
@@ -141,7 +152,7 @@ void SetX11Decorations(SDL_Window* window, bool closeBox, bool minimizeBox, bool
   XFlush(x.Connection);
 }
 
-std::optional<bool> X11KeyHeld(SDL_Window* window, int key) {
+std::optional<bool> SystemKeyHeld(SDL_Window* window, int key) {
   TX11Window x;
   const KeySym symbol = X11Symbol(key);
   if (symbol == NoSymbol || !OnX11(window, x)) return std::nullopt;
@@ -155,7 +166,7 @@ std::optional<bool> X11KeyHeld(SDL_Window* window, int key) {
   return false;
 }
 
-void HearX11Events(bool on) {
+void HearSystemKeyEvents(bool on) {
   // SDL's event queue is the process's, and so is this count.
   static int listeners = 0;
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -164,22 +175,7 @@ void HearX11Events(bool on) {
   if (!on && listeners > 0 && --listeners == 0) SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
 }
 
-bool IsX11KeyRelease(const SDL_Event& e) {
+bool IsSystemKeyRelease(const SDL_Event& e) {
   return e.type == SDL_SYSWMEVENT && e.syswm.msg != nullptr &&
          e.syswm.msg->subsystem == SDL_SYSWM_X11 && e.syswm.msg->msg.x11.event.type == KeyRelease;
 }
-
-#else
-
-// SDL without its X11 driver: nothing here is ever on X.
-void MarkX11ModalDialog(SDL_Window*) {}
-void SetX11Decorations(SDL_Window*, bool, bool, bool, bool) {}
-std::optional<bool> X11KeyHeld(SDL_Window*, int) {
-  return std::nullopt;
-}
-void HearX11Events(bool) {}
-bool IsX11KeyRelease(const SDL_Event&) {
-  return false;
-}
-
-#endif

@@ -1,15 +1,13 @@
-#include "platform/sdl/Video.h"
+#include "platform/desktop/Video.h"
 
 #include <SDL.h>
 
 #include <cstring>
 
+#include "platform/GpuDevice.h"
 #include "platform/System.h"
 #include "platform/sdl/Surface.h"
 #include "platform/sdl/Window.h"
-#if defined(__unix__)
-#include "platform/posix/GpuDevice.h"
-#endif
 
 namespace {
 
@@ -44,13 +42,7 @@ TVideoFacts GatherVideoFacts() {
   TVideoFacts facts;
   if (const char* driver = SDL_GetCurrentVideoDriver()) facts.VideoDriver = driver;
   if (const char* render = SDL_GetHint(SDL_HINT_RENDER_DRIVER)) facts.RenderDriver = render;
-#if defined(__unix__)
-  // The kernel's render nodes: a directory listing and an open, no graphics library loaded.
   facts.GpuDevice = GpuDevicePresent();
-#else
-  // Elsewhere the system's renderer is there on every desktop, and says when it is software.
-  facts.GpuDevice = true;
-#endif
   return facts;
 }
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/posix/GpuDevice.h"
+#include "platform/linux/GpuDevice.h"
 
 namespace {
 
@@ -24,17 +24,17 @@ class GpuDeviceTest : public ::testing::Test {
 };
 
 TEST_F(GpuDeviceTest, ARenderNodeThatOpensIsAGpuAndNothingElseIs) {
-  EXPECT_FALSE(GpuDevicePresent(Folder)) << "no dri folder";
+  EXPECT_FALSE(RenderNodePresent(Folder)) << "no dri folder";
   std::filesystem::create_directory(Folder / "dri");
-  EXPECT_FALSE(GpuDevicePresent(Folder)) << "an empty one";
+  EXPECT_FALSE(RenderNodePresent(Folder)) << "an empty one";
   MakeFile("dri/card0");
   MakeFile("dri/controlD64");
-  EXPECT_FALSE(GpuDevicePresent(Folder)) << "a display-only card";
+  EXPECT_FALSE(RenderNodePresent(Folder)) << "a display-only card";
   std::filesystem::create_symlink(Folder / "nowhere", Folder / "dri/renderD128");
   std::filesystem::create_directory(Folder / "dri/renderD129");
-  EXPECT_FALSE(GpuDevicePresent(Folder)) << "a render node that does not open";
+  EXPECT_FALSE(RenderNodePresent(Folder)) << "a render node that does not open";
   MakeFile("dri/renderD130");
-  EXPECT_TRUE(GpuDevicePresent(Folder));
+  EXPECT_TRUE(RenderNodePresent(Folder));
 }
 
 }  // namespace

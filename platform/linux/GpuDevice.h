@@ -1,5 +1,5 @@
 #pragma once
-// Whether the kernel offers a GPU to draw with, asked without starting any graphics library.
+// The Linux answer to whether there is a GPU (platform/GpuDevice.h): the kernel's render nodes.
 #include <string>
 
 // True when `deviceFolder`/dri holds a render node (renderD128, renderD129, ...) that this
@@ -7,4 +7,4 @@
 // drivers (a firmware frame buffer, simpledrm) have none, and a container without the
 // machine's GPU has no such folder. A few virtual adapters make one without drawing in
 // hardware: the renderer they give has to be judged when it has been made.
-bool GpuDevicePresent(const std::string& deviceFolder = "/dev");
+bool RenderNodePresent(const std::string& deviceFolder);

@@ -1,6 +1,8 @@
+// The Linux form of the face lookup: fontconfig's matches for the two roles.
 #include <fontconfig/fontconfig.h>
 
-#include "platform/sdl/FontLookup.h"
+#include "platform/FontLookup.h"
+#include "platform/linux/Fontconfig.h"
 
 std::string FindFontconfigFile(const std::string& pattern, char32_t mustCover) {
   if (!FcInit()) return {};

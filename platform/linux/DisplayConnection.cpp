@@ -1,11 +1,13 @@
-// The X11 form of watching the display connection; built where SDL talks to an X server.
+// The X form of watching the display connection: SDL's X11 driver loads the same display
+// library that the program links, so the library's handler for a broken connection is SDL's
+// too.
 #include <SDL.h>
 // After SDL: the display library's header defines names such as None and Bool as macros.
 #include <X11/Xlib.h>
 
 #include <cstring>
 
-#include "platform/sdl/SessionLoss.h"
+#include "platform/DisplayConnection.h"
 
 namespace {
 
@@ -19,7 +21,6 @@ int DisplayConnectionBroken(Display*) {
 
 void WatchDisplayConnection() {
   const char* driver = SDL_GetCurrentVideoDriver();
-  // SDL loads the same display library that the program links, so the handler is SDL's too.
   if (driver != nullptr && std::strcmp(driver, "x11") == 0)
     XSetIOErrorHandler(DisplayConnectionBroken);
 }

@@ -1,4 +1,4 @@
-#include "platform/sdl/Dialog.h"
+#include "platform/desktop/Dialog.h"
 
 #include <SDL.h>
 
@@ -8,11 +8,11 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/FontLookup.h"
 #include "platform/sdl/Events.h"
-#include "platform/sdl/FontLookup.h"
 #include "platform/sdl/Fonts.h"
 #include "platform/sdl/Window.h"
-#include "platform/sdl/WindowX11.h"
+#include "platform/sdl/WindowSystem.h"
 
 namespace {
 // The boxes now open, the innermost last. Only that one takes keys and clicks: a box opened
@@ -105,30 +105,30 @@ TSdlMessageDialog::TSdlMessageDialog(const std::string& text, const std::string&
   // would take the main window with it). Where the window manager does not take these hints
   // the box is an ordinary window: its loop keeps the main window disabled all the same.
   if (owner != nullptr) SDL_SetWindowModalFor(FWindow->Sdl(), SdlWindow(*owner).Sdl());
-  MarkX11ModalDialog(FWindow->Sdl());
+  MarkModalDialog(FWindow->Sdl());
   FWindow->SetBorderIcons(true, false, false);
   FWindow->OnSdlEvent = [this](const SDL_Event& e) { HandleEvent(e); };
 }
 
 TSdlMessageDialog::~TSdlMessageDialog() {
   if (FReleaseListener != 0) RemoveSdlEventListener(FReleaseListener);
-  if (FHearingX11) HearX11Events(false);
+  if (FHearingSystem) HearSystemKeyEvents(false);
   std::erase(OpenBoxes(), this);
 }
 
 bool TSdlMessageDialog::KeyHeld(SDL_Keycode key) const {
-  // The X server knows. SDL's own state would do only while no focus moved: it lets go of every
-  // key when a window loses the focus, and the next auto-repeat of a key still held then comes
-  // as a fresh press.
-  if (const std::optional<bool> held = X11KeyHeld(FWindow->Sdl(), key)) return *held;
+  // The window system knows. SDL's own state would do only while no focus moved: it lets go of
+  // every key when a window loses the focus, and the next auto-repeat of a key still held then
+  // comes as a fresh press.
+  if (const std::optional<bool> held = SystemKeyHeld(FWindow->Sdl(), key)) return *held;
   return SDL_GetKeyboardState(nullptr)[SDL_GetScancodeFromKey(key)] != 0;
 }
 
 void TSdlMessageDialog::ForgetReleasedKeys() {
   std::erase_if(FHeldSinceOpen, [this](SDL_Keycode key) { return !KeyHeld(key); });
-  if (FHeldSinceOpen.empty() && FHearingX11) {
-    HearX11Events(false);
-    FHearingX11 = false;
+  if (FHeldSinceOpen.empty() && FHearingSystem) {
+    HearSystemKeyEvents(false);
+    FHearingSystem = false;
   }
 }
 
@@ -141,14 +141,14 @@ void TSdlMessageDialog::Open() {
       if (KeyHeld(key)) FHeldSinceOpen.push_back(key);
     // Released while another window has the focus (before the box gets it, or when the player
     // looks elsewhere), the key's release goes to that window; released after the focus moved
-    // to the box, SDL drops it (it let go of the key when the focus moved), but the X server
+    // to the box, SDL drops it (it let go of the key when the focus moved), but the window system
     // still reports it.
     if (!FHeldSinceOpen.empty()) {
-      HearX11Events(true);
-      FHearingX11 = true;
+      HearSystemKeyEvents(true);
+      FHearingSystem = true;
     }
     FReleaseListener = AddSdlEventListener([this](const SDL_Event& e) {
-      if (!FHeldSinceOpen.empty() && (e.type == SDL_KEYUP || IsX11KeyRelease(e)))
+      if (!FHeldSinceOpen.empty() && (e.type == SDL_KEYUP || IsSystemKeyRelease(e)))
         ForgetReleasedKeys();
     });
   }

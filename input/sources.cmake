@@ -1,0 +1,2 @@
+# The input component.
+zelvrand_sources(Quorex.cpp)

@@ -1,0 +1,42 @@
+#pragma once
+// What SDL has no call for on the window system beneath it, asked by the SDL backend and done
+// by each system folder on SDL's own windows and connection: platform/linux/WindowX11.cpp with
+// the X library; a system without any of it has a stub file (platform/win32/, platform/web/)
+// whose calls change nothing and know nothing. What a window is to the window manager, which
+// title-bar buttons it gets: these are niceties, a window manager that ignores them leaves the
+// window as SDL made it, so nothing here is checked.
+//
+// The one header of the backend that a system folder may include (docs/architecture.md).
+#include <optional>
+
+struct SDL_Window;
+union SDL_Event;
+
+// Before SDL's video starts (EnsureVideo): what the system needs set for the program's windows.
+void PrepareWindowSystem();
+
+// Before the window is first shown: it is a dialog that is modal for the window it is
+// transient for, so that the window manager keeps it above that window, and only above that
+// one.
+void MarkModalDialog(SDL_Window* window);
+
+// Before the window is first shown: the functions and decorations the window manager should
+// offer: always move, a border and a title; the close box and window menu with closeBox, the
+// minimise and maximise buttons only when asked for, resizing with resizable.
+void SetWindowDecorations(SDL_Window* window, bool closeBox, bool minimizeBox, bool maximizeBox,
+                          bool resizable);
+
+// Whether a key that types `key` (an SDL key code) is held down on the keyboard now, asked of
+// the window system: its answer is not blurred by the key events SDL makes up when the focus
+// moves between windows. Null when the system cannot tell (the window is not on it, or the key
+// has no symbol there).
+std::optional<bool> SystemKeyHeld(SDL_Window* window, int key);
+
+// While on, SDL hands on the window system's own events as well (SDL_SYSWMEVENT), so that a
+// key release SDL drops is heard: SDL lets go of every key when the focus moves, and from then
+// on drops the release of a key still held. Calls nest: it goes off when every caller has
+// turned it off.
+void HearSystemKeyEvents(bool on);
+// Whether the event is the window system's report of a released key (heard through
+// HearSystemKeyEvents).
+bool IsSystemKeyRelease(const SDL_Event& event);

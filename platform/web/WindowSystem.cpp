@@ -1,0 +1,14 @@
+// The page's forms of the window system's hooks: the canvas is the page's only window, with no
+// window manager around it, and its boxes are the page's own elements (Dialog.cpp).
+#include "platform/sdl/WindowSystem.h"
+
+void PrepareWindowSystem() {}
+void MarkModalDialog(SDL_Window*) {}
+void SetWindowDecorations(SDL_Window*, bool, bool, bool, bool) {}
+std::optional<bool> SystemKeyHeld(SDL_Window*, int) {
+  return std::nullopt;
+}
+void HearSystemKeyEvents(bool) {}
+bool IsSystemKeyRelease(const SDL_Event&) {
+  return false;
+}
