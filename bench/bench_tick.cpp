@@ -7,16 +7,29 @@
 //   BM_TickOverFloor/N  the two in turns on the same scene, each timed on its own: tick_us,
 //               floor_us and their quotient, ratio (the tick over its floor);
 //   BM_GameFromLevel250  whole ticks of a real game from level 250, present included, with a
-//               player that nothing hits (ticks per second, live bullets on average).
+//               player that nothing hits (ticks per second, live bullets on average);
+//   BM_DenseGame/C  whole ticks of real games at levels 36 to 40 (about 2,000 to 2,600 bullets,
+//               fired by the enemy over many ticks and freed as they leave), present included;
+//               with C = 1 the caches are cooled before every tick, as the real window's 16 ms
+//               between frames cools them (see CoolCaches);
+//   BM_PhysicalFloor/N  what no frame with N bullets can beat on this machine: the back
+//               surface's bytes written once and N bullet pictures' bytes copied once;
+//   BM_DenseOverFloor/C  a tick of BM_DenseGame/C and then the physical floor at its bullet
+//               count, each timed on its own, and their quotient, ratio.
 // Targets: at 2000 bullets a tick within 0.3 ms and at most its floor; the tick at 4000 within
-// 4.4 times the tick at 1000. tools/bench-ratio.sh runs the first three repeatedly, in random
-// order, and prints their medians.
+// 4.4 times the tick at 1000; at 10,000 and 20,000 bullets a tick below its floor, at 50,000
+// within a tenth of a 60 Hz frame (1.67 ms); the dense game's tick, caches warm, at most 3
+// times its physical floor. tools/bench-ratio.sh runs the first three repeatedly, in random
+// order, and prints their medians; tools/bench-dense.sh the dense game, its floor and the real
+// window at the same levels.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -103,7 +116,7 @@ bool HeldSteady(benchmark::State& state, int n) {
 
 // Bullet counts of the tick and its floor.
 void BulletCounts(benchmark::internal::Benchmark* b) {
-  for (int n : {250, 500, 1000, 2000, 4000}) b->Arg(n);
+  for (int n : {250, 500, 1000, 2000, 4000, 10000, 20000, 50000}) b->Arg(n);
 }
 
 void BM_Tick(benchmark::State& state) {
@@ -267,6 +280,152 @@ void BM_GameFromLevel250(benchmark::State& state) {
   EndRunningGame();
 }
 BENCHMARK(BM_GameFromLevel250)->Iterations(1200)->Repetitions(3)->Unit(benchmark::kMicrosecond);
+
+// Caches cooled as the real window finds them after its 16 ms between frames, when other
+// programs (the display server, a browser, the desktop) have had the processors: a sweep that
+// writes a buffer of twice the size of this machine's last-level cache (32 MiB) evicts what
+// the previous tick left there, so that the next one fetches its sprites, its pictures and
+// its back surface from memory. It is harsher than the real window, whose display server
+// touches a little less, which makes the cooled figures an upper bound.
+void CoolCaches() {
+  static std::vector<std::uint8_t> sweep(std::size_t{64} << 20);
+  static std::uint8_t round = 0;
+  ++round;
+  for (std::size_t i = 0; i < sweep.size(); i += 64) sweep[i] = round;
+  benchmark::DoNotOptimize(sweep.data());
+  benchmark::ClobberMemory();
+}
+
+// Plays games from level 36 with a player nothing hits, one tick a step, starting a new game
+// whenever the last one has left level 40: through levels 36 to 40 the enemy fires a ring and
+// an aimed ring every 7 frames and the spiral every second frame, and the bullets are made and
+// freed by the game itself.
+class TDenseGame {
+ public:
+  TDenseGame() {
+    EndRunningGame();
+    Game->Options().StartLevel = 36;
+    Start();
+  }
+  ~TDenseGame() {
+    EndRunningGame();
+    Game->Options().StartLevel = 250;
+  }
+  TDenseGame(const TDenseGame&) = delete;
+  TDenseGame& operator=(const TDenseGame&) = delete;
+
+  // Whether Prepare has work before the next step; that work is not to be timed.
+  static bool Due(bool cool) { return cool || !Playing || Level > 40; }
+  // A new game when the last one is over, then the caches cooled when asked.
+  void Prepare(bool cool) {
+    if (!Playing || Level > 40) {
+      EndRunningGame();
+      Start();
+    }
+    if (cool) CoolCaches();
+  }
+  // One whole tick of the game, present included.
+  void Step() {
+    Game->Tick();
+    FBullets += Game->BulletCount();
+    ++FTicks;
+  }
+  double MeanBullets() const { return FTicks == 0 ? 0 : FBullets / FTicks; }
+
+ private:
+  // The tick that starts a game draws the title; the game's first step comes with the next.
+  static void Start() {
+    Game->HoldKeys({DIK_SPACE});
+    Game->Tick();
+    Game->HoldKeys({});
+  }
+  double FBullets = 0;
+  std::int64_t FTicks = 0;
+};
+
+void BM_DenseGame(benchmark::State& state) {
+  const bool cool = state.range(0) != 0;
+  TDenseGame game;
+  for (auto _ : state) {
+    if (TDenseGame::Due(cool)) {
+      state.PauseTiming();
+      game.Prepare(cool);
+      state.ResumeTiming();
+    }
+    game.Step();
+  }
+  state.counters["bullets"] = game.MeanBullets();
+}
+BENCHMARK(BM_DenseGame)->Arg(0)->Arg(1)->Iterations(4000)->Unit(benchmark::kMicrosecond);
+
+// What no frame can beat: every byte of the back surface written once (a buffer of its size
+// set with memset, which stays in the caches from one call to the next) and every bullet's
+// picture (9 by 9 pixels of the back surface's format) copied once, to consecutive places.
+class TPhysicalFloor {
+ public:
+  TPhysicalFloor()
+      : FPixelBytes(Form1->DXDraw->Surface()->PixelFormat().BitsPerPixel / 8),
+        FFrame(static_cast<std::size_t>(Form1->DXDraw->Surface()->Width()) *
+               Form1->DXDraw->Surface()->Height() * FPixelBytes),
+        FPicture(static_cast<std::size_t>(9 * 9 * FPixelBytes), 0x5A) {}
+  void Draw(int bullets) {
+    std::memset(FFrame.data(), 0, FFrame.size());
+    const std::size_t picture = FPicture.size();
+    const std::size_t places = FFrame.size() / picture;
+    std::uint8_t* to = FFrame.data();
+    for (int i = 0; i < bullets; ++i) {
+      std::memcpy(to + (static_cast<std::size_t>(i) % places) * picture, FPicture.data(), picture);
+    }
+    benchmark::DoNotOptimize(FFrame.data());
+    benchmark::ClobberMemory();
+  }
+  std::size_t FrameBytes() const { return FFrame.size(); }
+  std::size_t PictureBytes() const { return FPicture.size(); }
+
+ private:
+  int FPixelBytes;
+  std::vector<std::uint8_t> FFrame;
+  std::vector<std::uint8_t> FPicture;
+};
+
+void BM_PhysicalFloor(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TPhysicalFloor floor;
+  for (auto _ : state) floor.Draw(n);
+  state.counters["bullets"] = n;
+  state.counters["frame_bytes"] = static_cast<double>(floor.FrameBytes());
+  state.counters["picture_bytes"] = static_cast<double>(floor.PictureBytes());
+}
+BENCHMARK(BM_PhysicalFloor)->Apply(BulletCounts)->Unit(benchmark::kMicrosecond);
+
+// A tick of the dense game, then the physical floor at the bullet count it ended with, each
+// timed on its own, so that both see the same load on the machine.
+void BM_DenseOverFloor(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const bool cool = state.range(0) != 0;
+  TPhysicalFloor floor;
+  Clock::duration tick{}, floorTime{};
+  {
+    TDenseGame game;
+    for (auto _ : state) {
+      game.Prepare(cool);  // in the benchmark's own time, not in tick_us
+      const Clock::time_point start = Clock::now();
+      game.Step();
+      const Clock::time_point ticked = Clock::now();
+      floor.Draw(Game->BulletCount());
+      const Clock::time_point floored = Clock::now();
+      tick += ticked - start;
+      floorTime += floored - ticked;
+    }
+    state.counters["bullets"] = game.MeanBullets();
+  }
+  const double tickUs = std::chrono::duration<double, std::micro>(tick).count();
+  const double floorUs = std::chrono::duration<double, std::micro>(floorTime).count();
+  state.counters["tick_us"] = benchmark::Counter(tickUs, benchmark::Counter::kAvgIterations);
+  state.counters["floor_us"] = benchmark::Counter(floorUs, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = tickUs / floorUs;
+}
+BENCHMARK(BM_DenseOverFloor)->Arg(0)->Arg(1)->Iterations(4000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The whole tick against its SDL floor (bench_tick) at 250, 500, 1000, 2000 and 4000 live
-# bullets, run repeatedly with the repetitions of all benchmarks in random order, so that a
+# The whole tick against its SDL floor (bench_tick) at 250 to 50,000 live bullets, run
+# repeatedly with the repetitions of all benchmarks in random order, so that a
 # change in the machine's load spreads over all of them instead of landing on one:
 #
 #   tools/bench-ratio.sh [--repetitions N] [--min-time S] [--bench PROGRAM]
@@ -12,7 +12,8 @@
 #
 # Prints per bullet count the median (and range) of BM_Tick and BM_Floor, the quotient of those
 # medians, and the median (and range) of BM_TickOverFloor's ratio, which times a tick and its
-# floor in turns on the same scene. The goal at 2000 bullets is a tick at most its floor.
+# floor in turns on the same scene. The goals: at 2000, 10,000 and 20,000 bullets a tick at most
+# its floor, at 50,000 a tick within a tenth of a 60 Hz frame (1667 us).
 set -euo pipefail
 export LC_ALL=C
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -81,19 +82,23 @@ row = "| {:>7} | {:<20} | {:<20} | {:<11} | {:<20} | {:<20} | {:<20} |"
 print(row.format("bullets", "tick", "floor", "tick/floor", "paired tick", "paired floor",
                  "paired ratio"))
 print("|" + "|".join("-" * (w + 2) for w in (7, 20, 20, 11, 20, 20, 20)) + "|")
-ratio_2000 = None
-for n in (250, 500, 1000, 2000, 4000):
+ratios = {}
+for n in (250, 500, 1000, 2000, 4000, 10000, 20000, 50000):
     tick = figures(f"BM_Tick/{n}", "real_time")
     floor = figures(f"BM_Floor/{n}", "real_time")
     paired = f"BM_TickOverFloor/{n}"
     ratio = figures(paired, "ratio")
-    if n == 2000:
-        ratio_2000 = (tick[0] / floor[0], ratio[0])
+    ratios[n] = (tick[0] / floor[0], ratio[0], tick[0])
     print(row.format(n, cell(tick, ".1f"), cell(floor, ".1f"), f"{tick[0] / floor[0]:.3f}",
                      cell(figures(paired, "tick_us"), ".1f"),
                      cell(figures(paired, "floor_us"), ".1f"), cell(ratio, ".3f")))
-separate, paired = ratio_2000
-verdict = "met" if max(separate, paired) <= 1.0 else "not met"
-print(f"\ngoal at 2000 bullets, tick at most its floor: {verdict} "
-      f"(tick/floor {separate:.3f}, paired {paired:.3f})")
+print()
+for n in (2000, 10000, 20000):
+    separate, paired, _ = ratios[n]
+    verdict = "met" if max(separate, paired) <= 1.0 else "not met"
+    print(f"goal at {n} bullets, tick at most its floor: {verdict} "
+          f"(tick/floor {separate:.3f}, paired {paired:.3f})")
+tick = ratios[50000][2]
+print(f"goal at 50000 bullets, tick within 1667 us: {'met' if tick <= 1667 else 'not met'} "
+      f"({tick:.0f} us)")
 EOF

@@ -1,8 +1,12 @@
-// Runs the game's real window loop at the title screen for a number of frames and reports the
-// present-to-present intervals and the process's CPU time per frame.
-//   zelvrand-pacing [--spin US] [FRAMES]   (default 600 frames; the first 60 are warm-up)
+// Runs the game's real window loop for a number of frames and reports the present-to-present
+// intervals and the process's CPU time per frame, at the title screen or in a game.
+//   zelvrand-pacing [--spin US] [--level L] [--warmup N] [FRAMES]
+// FRAMES are measured after N frames of warm-up (default 600 after 60).
 // --spin sets how long before each deadline our own pacing stops sleeping and waits on the
 // clock instead, in microseconds (0: it sleeps all the way), to weigh lateness against CPU.
+// --level starts a game at level L (1 to 255) on the first frame, with a player that nothing
+// hits, so that the frames measured are those of a game in full flight (levels 34 to 40 hold
+// 2,000 to 2,600 bullets): the whole frame as the player's window makes it, present included.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -32,12 +36,26 @@ TSdlVideoOutput* Video() {
 int main(int argc, char** argv) {
   int frames = 600;
   long spinUs = -1;
+  long level = 0;
+  long warmUp = 60;
   for (int i = 1; i < argc; ++i) {
     char* end = nullptr;
     if (std::strcmp(argv[i], "--spin") == 0 && i + 1 < argc) {
       spinUs = std::strtol(argv[++i], &end, 10);
       if (*end != '\0' || spinUs < 0 || spinUs > 100000) {
         std::fprintf(stderr, "zelvrand-pacing: --spin needs microseconds from 0 to 100000\n");
+        return 2;
+      }
+    } else if (std::strcmp(argv[i], "--level") == 0 && i + 1 < argc) {
+      level = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || level < 1 || level > 255) {
+        std::fprintf(stderr, "zelvrand-pacing: --level needs a level from 1 to 255\n");
+        return 2;
+      }
+    } else if (std::strcmp(argv[i], "--warmup") == 0 && i + 1 < argc) {
+      warmUp = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || warmUp < 1 || warmUp > 1000000) {
+        std::fprintf(stderr, "zelvrand-pacing: --warmup needs a positive number of frames\n");
         return 2;
       }
     } else {
@@ -49,7 +67,6 @@ int main(int argc, char** argv) {
       frames = static_cast<int>(n);
     }
   }
-  constexpr int warmUp = 60;
   TApplication application;
   Application->Initialize();
   Application->Title = "Zelvrand";
@@ -62,10 +79,21 @@ int main(int argc, char** argv) {
   }
   int tick = 0;
   double cpuStart = 0;
+  double bullets = 0;
   auto original = Form1->DXTimer->OnTimer;
   Form1->DXTimer->OnTimer = [&](TComponent* sender, std::int32_t lag) {
+    // The game starts as the frame tick starts one (its first step comes with the next tick),
+    // then at the level asked for, as the enemy's own level change would set it.
+    if (tick == 0 && level > 0) {
+      Playing = true;
+      Form1->StartGame();
+      Level = static_cast<std::uint8_t>(level - 1);
+      EnemySprite->NextLevel();
+      PlayerSprite->Collisioned = false;
+    }
     original(sender, lag);
     ++tick;
+    if (tick > warmUp && Playing) bullets += EnemySprite->Count();
     if (tick == 1 && spinUs >= 0) Video()->SetSpinNs(spinUs * 1000);
     if (tick == warmUp) {
       Video()->RecordIntervals(true);
@@ -99,5 +127,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("cpu %.3f ms/frame\n", cpu * 1000.0 / frames);
+  if (level > 0) std::printf("bullets %.1f a frame on average\n", bullets / frames);
   return 0;
 }

@@ -112,6 +112,10 @@ class THeadlessGame {
 
   TDirectDrawSurface& BackSurface() const { return *Form1->DXDraw->Surface(); }
 
+  // The options, which games started from here on follow (a benchmark plays games from
+  // several levels in one process).
+  TGameOptions& Options() { return FOptions; }
+
   // Ticks run so far, counted from 1.
   std::int64_t TickNumber = 0;
   // Every message box text so far, in order.
