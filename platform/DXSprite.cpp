@@ -5,7 +5,102 @@
 
 #include "platform/DXDraws.h"
 
+// The address sanitizer's interface for memory that a program hands out itself, declared here
+// as the sanitizer defines it.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELVRAND_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELVRAND_ASAN 1
+#endif
+#endif
+#if defined(ZELVRAND_ASAN)
+extern "C" void __asan_poison_memory_region(void const volatile* addr, std::size_t size);
+extern "C" void __asan_unpoison_memory_region(void const volatile* addr, std::size_t size);
+#define ASAN_POISON_MEMORY_REGION(addr, size) __asan_poison_memory_region((addr), (size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) __asan_unpoison_memory_region((addr), (size))
+#endif
+
 namespace {
+
+// The sprites' memory: blocks of BlockBytes, aligned to their size so that the block of a
+// sprite is found from its address, each filled from the front in the order sprites are made
+// and counting the sprites it holds. A block whose last sprite is freed is given back (or kept
+// as a spare, up to SpareLimit); the block being filled starts over from its front instead.
+// Bullets live and die in about the order they are fired, so blocks empty soon after they fill,
+// and a stream of bullets lies in memory in the order the move pass reads it. Freed sprites are
+// made unreadable to the address sanitizer until their place is handed out again.
+class TSpriteArena {
+ public:
+  static constexpr std::size_t BlockBytes = 64 * 1024;
+  // Larger sprites come from the heap.
+  static constexpr std::size_t LargestSprite = BlockBytes / 16;
+
+  static std::size_t Rounded(std::size_t size) { return (size + Alignment - 1) & ~(Alignment - 1); }
+
+  void* Allocate(std::size_t size) {
+    if (FFilling == nullptr || FFilling->Used + size > BlockBytes) FFilling = NewBlock();
+    void* sprite = reinterpret_cast<char*>(FFilling) + FFilling->Used;
+    FFilling->Used += size;
+    ++FFilling->Live;
+#if defined(ZELVRAND_ASAN)
+    ASAN_UNPOISON_MEMORY_REGION(sprite, size);
+#endif
+    return sprite;
+  }
+
+  void Free(void* sprite, std::size_t size) noexcept {
+    auto* block = reinterpret_cast<TBlock*>(reinterpret_cast<std::uintptr_t>(sprite) &
+                                            ~std::uintptr_t{BlockBytes - 1});
+#if defined(ZELVRAND_ASAN)
+    ASAN_POISON_MEMORY_REGION(sprite, size);
+#else
+    static_cast<void>(size);
+#endif
+    if (--block->Live != 0) return;
+    if (block == FFilling) {
+      block->Used = HeaderBytes;
+    } else if (FSpareCount < SpareLimit) {
+      FSpares[FSpareCount++] = block;
+    } else {
+      ::operator delete (block, std::align_val_t{BlockBytes});
+    }
+  }
+
+ private:
+  static constexpr std::size_t Alignment = alignof(std::max_align_t);
+  struct TBlock {
+    std::size_t Used;  // bytes handed out from the front, header included
+    std::size_t Live;  // sprites in it not yet freed
+  };
+  // Sprites start on a cache line of their own.
+  static constexpr std::size_t HeaderBytes = 64;
+  static constexpr int SpareLimit = 4;
+
+  TBlock* NewBlock() {
+    TBlock* block =
+        FSpareCount > 0
+            ? FSpares[--FSpareCount]
+            : static_cast<TBlock*>(::operator new (BlockBytes, std::align_val_t{BlockBytes}));
+    block->Used = HeaderBytes;
+    block->Live = 0;
+#if defined(ZELVRAND_ASAN)
+    ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(block) + HeaderBytes,
+                              BlockBytes - HeaderBytes);
+#endif
+    return block;
+  }
+
+  TBlock* FFilling = nullptr;
+  TBlock* FSpares[SpareLimit] = {};
+  int FSpareCount = 0;
+};
+
+// Never destroyed: a sprite freed while the program ends still finds it.
+TSpriteArena& SpriteArena() {
+  static TSpriteArena* arena = new TSpriteArena();
+  return *arena;
+}
 
 // Toward zero, as the box needs; a position far off the field saturates instead of
 // overflowing the integer.
@@ -38,6 +133,27 @@ TSprite::TSprite(TSprite* parent) : FParent(parent) {
 }
 
 TSprite::TSprite(RootTag) {}
+
+void* TSprite::operator new(std::size_t size) {
+  const std::size_t rounded = TSpriteArena::Rounded(size);
+  if (rounded > TSpriteArena::LargestSprite) return ::operator new(size);
+  return SpriteArena().Allocate(rounded);
+}
+
+void TSprite::operator delete(void* sprite, std::size_t size) noexcept {
+  const std::size_t rounded = TSpriteArena::Rounded(size);
+  if (rounded > TSpriteArena::LargestSprite) return ::operator delete(sprite);
+  SpriteArena().Free(sprite, rounded);
+}
+
+// A sprite that asks for more than the usual alignment comes from the heap.
+void* TSprite::operator new(std::size_t size, std::align_val_t alignment) {
+  return ::operator new(size, alignment);
+}
+
+void TSprite::operator delete(void* sprite, std::size_t, std::align_val_t alignment) noexcept {
+  ::operator delete(sprite, alignment);
+}
 
 TSprite::~TSprite() {
   // The engine frees children before their parent; this covers a sprite deleted on its own.
@@ -137,30 +253,9 @@ void TSprite::Kill() {
   // The root is never freed by its own removal pass.
   if (FDeaded || FEngine == nullptr || FEngine == this) return;
   FDeaded = true;
-  FDeadIndex = FEngine->FDeadList.size();
+  FDeadIndex = static_cast<std::uint32_t>(FEngine->FDeadList.size());
   FEngine->FDeadList.push_back(this);
   ++FEngine->FDeadLive;
-}
-
-// The world position adds the positions from the root down: ((root + parent) + own). The
-// common depths (a sprite of the engine, and the bullets of a sprite of the engine) are
-// summed here in that order without walking up through calls.
-double TSprite::WorldX() const {
-  const TSprite* parent = FParent;
-  if (parent == nullptr) return X;
-  const TSprite* grandparent = parent->FParent;
-  if (grandparent == nullptr) return parent->X + X;
-  if (grandparent->FParent == nullptr) return (grandparent->X + parent->X) + X;
-  return parent->WorldX() + X;
-}
-
-double TSprite::WorldY() const {
-  const TSprite* parent = FParent;
-  if (parent == nullptr) return Y;
-  const TSprite* grandparent = parent->FParent;
-  if (grandparent == nullptr) return parent->Y + Y;
-  if (grandparent->FParent == nullptr) return (grandparent->Y + parent->Y) + Y;
-  return parent->WorldY() + Y;
 }
 
 void TSprite::SetZ(int z) {

@@ -1,6 +1,8 @@
 #pragma once
 // The sprite layer: a tree of sprites with per-frame move, removal, hit-test and draw passes.
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "platform/Classes.h"
@@ -26,6 +28,15 @@ class TSprite {
   virtual ~TSprite();
   TSprite(const TSprite&) = delete;
   TSprite& operator=(const TSprite&) = delete;
+
+  // Sprites made with new take their memory from the sprites' arena (on the window's thread,
+  // like everything else): blocks filled in the order sprites are made, each given back when
+  // its last sprite is freed. Siblings made one after another, a stream of bullets, so lie
+  // one after another in memory, and a pass over them reads it in order.
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t size, std::align_val_t alignment);
+  static void operator delete(void* sprite, std::size_t size) noexcept;
+  static void operator delete(void* sprite, std::size_t size, std::align_val_t alignment) noexcept;
 
   // Hit handler, called on the testing sprite for each sprite it hits; set stop to end the test.
   virtual void HitBy(TSprite* other, bool& stop);
@@ -62,8 +73,25 @@ class TSprite {
   TSprite* FirstDrawChild() const { return FFirstDraw; }
   TSprite* NextDrawSibling() const { return FNextDraw; }
 
-  double WorldX() const;
-  double WorldY() const;
+  // The position on the field: the positions added from the root down, ((root + parent) +
+  // own). The usual depths (a sprite of the engine, and the bullets of a sprite of the engine)
+  // are summed in that order here, without walking up through calls.
+  double WorldX() const {
+    const TSprite* parent = FParent;
+    if (parent == nullptr) return X;
+    const TSprite* grandparent = parent->FParent;
+    if (grandparent == nullptr) return parent->X + X;
+    if (grandparent->FParent == nullptr) return (grandparent->X + parent->X) + X;
+    return parent->WorldX() + X;
+  }
+  double WorldY() const {
+    const TSprite* parent = FParent;
+    if (parent == nullptr) return Y;
+    const TSprite* grandparent = parent->FParent;
+    if (grandparent == nullptr) return parent->Y + Y;
+    if (grandparent->FParent == nullptr) return (grandparent->Y + parent->Y) + Y;
+    return parent->WorldY() + Y;
+  }
 
   double X = 0.0;
   double Y = 0.0;
@@ -75,6 +103,15 @@ class TSprite {
   bool Moved = true;        // takes part in the move pass
   bool Collisioned = true;  // takes part in hit tests
   bool Visible = true;      // takes part in drawing
+
+ private:
+  // Beside the flags above, so that what every pass reads of a sprite (its table of virtual
+  // operations, position, size, flags, parent and next siblings) shares its first cache line.
+  bool FDeaded = false;
+  int FZ = 0;
+  TSprite* FParent = nullptr;
+  TSprite* FNextSibling = nullptr;
+  TSprite* FNextDraw = nullptr;
 
  protected:
   // Used by the engine, which is its own root.
@@ -91,22 +128,17 @@ class TSprite {
   // The draw pass below Draw's handler.
   void DrawTree();
 
-  TSprite* FParent = nullptr;
-  TSpriteEngine* FEngine = nullptr;
-  // Child list (creation order), intrusive so that removal is O(1).
+  // Child list (creation order) and draw list (by Z), both intrusive so that removal is O(1);
+  // the next links are above.
   TSprite* FFirstChild = nullptr;
+  TSprite* FFirstDraw = nullptr;
+  TSpriteEngine* FEngine = nullptr;
   TSprite* FLastChild = nullptr;
   TSprite* FPrevSibling = nullptr;
-  TSprite* FNextSibling = nullptr;
-  int FChildCount = 0;
-  // Draw list (by Z), intrusive as well.
-  TSprite* FFirstDraw = nullptr;
   TSprite* FLastDraw = nullptr;
   TSprite* FPrevDraw = nullptr;
-  TSprite* FNextDraw = nullptr;
-  int FZ = 0;
-  bool FDeaded = false;
-  std::size_t FDeadIndex = 0;  // place in the engine's removal list while marked
+  int FChildCount = 0;
+  std::uint32_t FDeadIndex = 0;  // place in the engine's removal list while marked
 };
 
 // A sprite that shows frame 0 of a picture centred on its box.
@@ -127,6 +159,9 @@ class TSpriteEngine : public TSprite {
  public:
   TSpriteEngine();
   ~TSpriteEngine() override;
+  // An engine lives as long as its component: it takes no place among the sprites it holds.
+  static void* operator new(std::size_t size) { return ::operator new(size); }
+  static void operator delete(void* engine) noexcept { ::operator delete(engine); }
 
   // Removal pass: frees the marked sprites, the most recently marked first.
   void Dead();

@@ -1,6 +1,8 @@
 // The sprite tree and its passes: move order, removal, drawing order, hit tests and boxes.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -589,6 +591,109 @@ TEST_F(SpriteTest, APaintThatThrowsLeavesNoSpriteMarkedAsPainted) {
   s->Paint();
   EXPECT_EQ(surface.Pixel(11, 11), black) << "not at the box of the failed pass";
   EXPECT_EQ(surface.Pixel(26, 5), blue) << "centred on its own box at (25, 4)";
+}
+
+// --- the sprites' memory --------------------------------------------------------------------
+
+// A sprite with a body of its own of N bytes (and an alignment A), which it fills with a pattern
+// of its own when made and checks when freed: sprites that shared or lost memory fail the check.
+template <std::size_t N, std::size_t A = alignof(std::max_align_t)>
+class alignas(A) TBodySprite : public TSprite {
+ public:
+  TBodySprite(TSprite* parent, std::uint8_t seed, int& broken) : TSprite(parent), FBroken(broken) {
+    Seed = seed;
+    for (std::size_t i = 0; i < N; ++i) Body[i] = static_cast<std::uint8_t>(seed + i);
+  }
+  ~TBodySprite() override {
+    for (std::size_t i = 0; i < N; ++i)
+      if (Body[i] != static_cast<std::uint8_t>(Seed + i)) ++FBroken;
+  }
+  std::uint8_t Seed = 0;
+  std::uint8_t Body[N];
+
+ private:
+  int& FBroken;
+};
+
+// Bullets are fired in streams and leave in an order of their own (each at its own speed and
+// direction), some staying on while the next stream comes: made one after another, they lie one
+// after another in memory, so that the move pass reads it forwards, also once earlier streams
+// have been freed and their memory is used again.
+TEST_F(SpriteTest, SpritesMadeOneAfterAnotherLieInOrderAlsoAfterEarlierOnesWereFreed) {
+  int broken = 0;
+  TSprite* enemy = new TSprite(Engine.get());
+  std::vector<TSprite*> staying;
+  for (int round = 0; round < 6; ++round) {
+    std::vector<TSprite*> stream;
+    for (int i = 0; i < 3000; ++i)
+      stream.push_back(new TBodySprite<40>(enemy, static_cast<std::uint8_t>(i), broken));
+    int backwards = 0;
+    for (std::size_t i = 1; i < stream.size(); ++i)
+      if (reinterpret_cast<std::uintptr_t>(stream[i]) <
+          reinterpret_cast<std::uintptr_t>(stream[i - 1]))
+        ++backwards;
+    // A stream crosses from one block of memory to the next every few hundred sprites, and the
+    // next one may lie anywhere; within a block it runs forwards.
+    EXPECT_LE(backwards, 30) << "round " << round;
+    // Those that stayed from the last round leave now; of this one every 50th stays, and the
+    // others leave in an order unlike their making.
+    for (TSprite* s : staying) s->Kill();
+    staying.clear();
+    for (std::size_t k = 0; k < stream.size(); ++k) {
+      const std::size_t i = k * 1237 % stream.size();
+      if (i % 50 == 0)
+        staying.push_back(stream[i]);
+      else
+        stream[i]->Kill();
+    }
+    Engine->Dead();
+  }
+  EXPECT_EQ(broken, 0);
+}
+
+// Sprites of every size and alignment, freed in an order unlike their making while others are
+// made, each keep their own memory; the address sanitizer sees a freed sprite as unreadable.
+TEST_F(SpriteTest, SpritesOfEverySizeKeepTheirOwnMemoryWhileOthersComeAndGo) {
+  int broken = 0;
+  TSprite* enemy = new TSprite(Engine.get());
+  std::uint32_t seed = 99u;
+  auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<std::uint32_t>((static_cast<std::uint64_t>(seed) * below) >> 32);
+  };
+  std::vector<TSprite*> live;
+  for (int step = 0; step < 20000; ++step) {
+    const auto tag = static_cast<std::uint8_t>(step);
+    switch (next(5)) {
+      case 0:
+        live.push_back(new TBodySprite<1>(enemy, tag, broken));
+        break;
+      case 1:
+        live.push_back(new TBodySprite<200>(enemy, tag, broken));
+        break;
+      case 2: {
+        auto* wide = new TBodySprite<8, 64>(enemy, tag, broken);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wide) % 64, 0u) << "an aligned sprite";
+        live.push_back(wide);
+        break;
+      }
+      case 3:
+        // Larger than a block of the sprites' memory holds well.
+        live.push_back(new TBodySprite<20000>(enemy, tag, broken));
+        break;
+      default:
+        for (std::uint32_t n = next(8); n > 0 && !live.empty(); --n) {
+          const std::size_t at = next(static_cast<std::uint32_t>(live.size()));
+          live[at]->Kill();
+          live[at] = live.back();
+          live.pop_back();
+        }
+        Engine->Dead();
+    }
+  }
+  EXPECT_EQ(enemy->Count(), static_cast<int>(live.size()));
+  Engine.reset();
+  EXPECT_EQ(broken, 0);
 }
 
 }  // namespace
