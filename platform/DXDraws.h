@@ -147,8 +147,8 @@ class TPictureCollectionItem {
   TRGB TransparentColor{0, 0, 0};
 
   // PatternWidth when above 0, else the picture's width; likewise the height.
-  int Width() const;
-  int Height() const;
+  int Width() const { return PatternWidth > 0 ? PatternWidth : Picture.Width(); }
+  int Height() const { return PatternHeight > 0 ? PatternHeight : Picture.Height(); }
   // Number of frames (1 with the game's settings).
   int PatternCount() const;
   // Draws frame `patternIndex` with its top-left at (x, y), leaving out the transparent
@@ -180,6 +180,8 @@ class TPictureCollectionItem {
   mutable TFrameGrid FGrid;
   mutable int FFrameWidth = 0, FFrameHeight = 0;
   mutable std::vector<TFrameOrigin> FFrames;
+  // The only frame is the whole picture (the game's pictures): drawn without area checks.
+  mutable bool FWholeFrame = false;
 };
 
 class TPictureCollection {

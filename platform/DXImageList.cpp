@@ -2,14 +2,6 @@
 
 #include "platform/DXDraws.h"
 
-int TPictureCollectionItem::Width() const {
-  return PatternWidth > 0 ? PatternWidth : Picture.Width();
-}
-
-int TPictureCollectionItem::Height() const {
-  return PatternHeight > 0 ? PatternHeight : Picture.Height();
-}
-
 int TPictureCollectionItem::PatternCount() const {
   const int w = Width(), h = Height();
   if (w <= 0 || h <= 0 || Picture.Empty()) return 0;
@@ -30,12 +22,14 @@ void TPictureCollectionItem::BuildFrames() const {
   FFrameWidth = Width();
   FFrameHeight = Height();
   FFrames.clear();
+  FWholeFrame = false;
   const int count = PatternCount();
   if (count == 0) return;
   const int columns = (Picture.Width() + SkipWidth) / (FFrameWidth + SkipWidth);
   for (int i = 0; i < count; ++i)
     FFrames.push_back(TFrameOrigin{i % columns * (FFrameWidth + SkipWidth),
                                    i / columns * (FFrameHeight + SkipHeight)});
+  FWholeFrame = count == 1 && FFrameWidth == Picture.Width() && FFrameHeight == Picture.Height();
 }
 
 void TPictureCollectionItem::Draw(TDirectDrawSurface& dest, int x, int y, int patternIndex) const {
@@ -43,6 +37,10 @@ void TPictureCollectionItem::Draw(TDirectDrawSurface& dest, int x, int y, int pa
   // Every sprite draws every frame: the grid's divisions are done once, not per draw.
   if (!(FGrid == CurrentGrid())) BuildFrames();
   if (patternIndex < 0 || patternIndex >= static_cast<int>(FFrames.size())) return;
+  if (FWholeFrame) {
+    dest.Pixels().DrawWhole(*FSurface, x, y);
+    return;
+  }
   const TFrameOrigin& frame = FFrames[patternIndex];
   dest.Pixels().Draw(*FSurface, frame.X, frame.Y, FFrameWidth, FFrameHeight, x, y);
 }

@@ -48,6 +48,11 @@ class TSurface {
   // platform refuses.
   virtual void Draw(const TSurface& source, int sourceX, int sourceY, int width, int height, int x,
                     int y) = 0;
+  // Draw of the whole of `source` with its top-left at (x, y): the form a picture that is one
+  // frame is drawn in, which spares the checks on the source's area.
+  virtual void DrawWhole(const TSurface& source, int x, int y) {
+    Draw(source, 0, 0, source.Width(), source.Height(), x, y);
+  }
   // Writes the surface as an uncompressed 24-bit BMP file; false on failure.
   virtual bool SaveToBMP(const std::string& fileName) const = 0;
 };

@@ -71,20 +71,38 @@ inline void CopySmall(std::uint8_t* to, const std::uint8_t* from, int bytes) {
   }
 }
 
+// Whether every byte of the pixel's `bytes` bytes is the same (black, white), so that filling
+// with it is filling bytes.
+bool SameBytes(std::uint32_t pixel, int bytes) {
+  const std::uint32_t low = pixel & 0xFF;
+  for (int i = 1; i < bytes; ++i)
+    if (((pixel >> (8 * i)) & 0xFF) != low) return false;
+  return true;
+}
+
 // Sets every pixel of `area` (inside the surface) to `pixel`. SDL's own fill writes around the
 // caches (streaming stores), which is right for a picture nobody touches next but makes every
 // draw of the frame that follows fetch its rows from memory again: ours writes through them.
+// A pixel of equal bytes (the game's black) goes to memset, the library's widest stores, and
+// rows that follow one another without a gap (the whole width) in one call.
 void FillArea(SDL_Surface* s, const SDL_Rect& area, std::uint32_t pixel) {
   if (area.w <= 0 || area.h <= 0) return;
   const int bytes = s->format->BytesPerPixel;
   auto* row = static_cast<std::uint8_t*>(s->pixels) +
               static_cast<std::ptrdiff_t>(area.y) * s->pitch + area.x * bytes;
   const std::size_t count = static_cast<std::size_t>(area.w);
+  if (SameBytes(pixel, bytes)) {
+    const std::size_t rowBytes = count * bytes;
+    const int value = static_cast<int>(pixel & 0xFF);
+    if (rowBytes == static_cast<std::size_t>(s->pitch)) {
+      std::memset(row, value, rowBytes * area.h);
+      return;
+    }
+    for (int y = 0; y < area.h; ++y, row += s->pitch) std::memset(row, value, rowBytes);
+    return;
+  }
   for (int y = 0; y < area.h; ++y, row += s->pitch) {
     switch (bytes) {
-      case 1:
-        std::memset(row, static_cast<int>(pixel & 0xFF), count);
-        break;
       case 2:
         std::fill_n(reinterpret_cast<std::uint16_t*>(row), count,
                     static_cast<std::uint16_t>(pixel));
@@ -133,8 +151,12 @@ class TKeyedRuns {
   // Whether drawing the area (from, to) of the picture can go through Copy: the whole picture,
   // wholly inside `target`, in the picture's own format.
   bool Fits(const SDL_Rect& from, int x, int y, const SDL_Surface* target) const {
-    return from.x == 0 && from.y == 0 && from.w == FWidth && from.h == FHeight && x >= 0 &&
-           y >= 0 && x <= target->w - FWidth && y <= target->h - FHeight &&
+    return from.x == 0 && from.y == 0 && from.w == FWidth && from.h == FHeight &&
+           FitsWholeAt(x, y, target);
+  }
+  // The same for the whole picture.
+  bool FitsWholeAt(int x, int y, const SDL_Surface* target) const {
+    return x >= 0 && y >= 0 && x <= target->w - FWidth && y <= target->h - FHeight &&
            target->format->format == FFormat && !SDL_MUSTLOCK(target);
   }
 
@@ -212,6 +234,18 @@ class TSdlSurface final : public TSurface {
       SdlCheck(SDL_BlitSurface(from.FSurface.get(), &clipped, FSurface.get(), &to),
                "Cannot draw on a surface");
     }
+    FDrawn.Add(to);
+    FChanged.Add(to);
+  }
+
+  void DrawWhole(const TSurface& source, int x, int y) override {
+    const auto& from = static_cast<const TSdlSurface&>(source);
+    if (from.FRuns == nullptr || !from.FRuns->FitsWholeAt(x, y, FSurface.get())) {
+      Draw(source, 0, 0, from.FSurface->w, from.FSurface->h, x, y);
+      return;
+    }
+    from.FRuns->Copy(FSurface.get(), x, y);
+    const SDL_Rect to{x, y, from.FSurface->w, from.FSurface->h};
     FDrawn.Add(to);
     FChanged.Add(to);
   }

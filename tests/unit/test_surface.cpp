@@ -158,21 +158,26 @@ std::vector<TStep> Steps(std::uint32_t other) {
 }
 
 TEST_P(SurfaceTest, FillsAfterDrawsLeaveWhatAWholeFillLeaves) {
-  const std::unique_ptr<TSurface> surface = CreateSurface(Width, Height, GetParam().Format);
-  const TSdlSurfacePtr want = CopyOf(SdlSurface(*surface));
-  int n = 0;
-  for (const TStep& step : Steps(Pixel(200, 100, 50))) {
-    ++n;
-    if (step.Source < 0) {
-      surface->Fill(step.Colour);
-      ASSERT_EQ(SDL_FillRect(want.get(), nullptr, step.Colour), 0);
-    } else {
-      const TSurface& s = Source(step.Source);
-      surface->Draw(s, 0, 0, s.Width(), s.Height(), step.X, step.Y);
-      SDL_Rect from{0, 0, s.Width(), s.Height()}, to{step.X, step.Y, s.Width(), s.Height()};
-      ASSERT_EQ(SDL_BlitSurface(SdlSurface(s), &from, want.get(), &to), 0);
+  // The other colour once of unequal bytes and once white, whose bytes are all equal in some
+  // formats (a byte-wise fill) and not in others.
+  for (const std::uint32_t other : {Pixel(200, 100, 50), Pixel(255, 255, 255)}) {
+    SCOPED_TRACE("other colour " + std::to_string(other));
+    const std::unique_ptr<TSurface> surface = CreateSurface(Width, Height, GetParam().Format);
+    const TSdlSurfacePtr want = CopyOf(SdlSurface(*surface));
+    int n = 0;
+    for (const TStep& step : Steps(other)) {
+      ++n;
+      if (step.Source < 0) {
+        surface->Fill(step.Colour);
+        ASSERT_EQ(SDL_FillRect(want.get(), nullptr, step.Colour), 0);
+      } else {
+        const TSurface& s = Source(step.Source);
+        surface->Draw(s, 0, 0, s.Width(), s.Height(), step.X, step.Y);
+        SDL_Rect from{0, 0, s.Width(), s.Height()}, to{step.X, step.Y, s.Width(), s.Height()};
+        ASSERT_EQ(SDL_BlitSurface(SdlSurface(s), &from, want.get(), &to), 0);
+      }
+      ASSERT_EQ(FirstDifference(SdlSurface(*surface), want.get()), "") << "after step " << n;
     }
-    ASSERT_EQ(FirstDifference(SdlSurface(*surface), want.get()), "") << "after step " << n;
   }
 }
 
