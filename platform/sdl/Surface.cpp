@@ -53,24 +53,6 @@ std::uint32_t ReadPixel(const std::uint8_t* p, int bytes) {
   }
 }
 
-// Copies a few dozen bytes at most without a call: overlapping fixed-size moves cover any
-// length, each of which the compiler turns into one load and one store.
-inline void CopySmall(std::uint8_t* to, const std::uint8_t* from, int bytes) {
-  if (bytes >= 16) {
-    int i = 0;
-    for (; i + 16 < bytes; i += 16) std::memcpy(to + i, from + i, 16);
-    std::memcpy(to + bytes - 16, from + bytes - 16, 16);
-  } else if (bytes >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + bytes - 8, from + bytes - 8, 8);
-  } else if (bytes >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + bytes - 4, from + bytes - 4, 4);
-  } else {
-    for (int i = 0; i < bytes; ++i) to[i] = from[i];
-  }
-}
-
 // Whether every byte of the pixel's `bytes` bytes is the same (black, white), so that filling
 // with it is filling bytes.
 bool SameBytes(std::uint32_t pixel, int bytes) {
@@ -122,8 +104,9 @@ void FillArea(SDL_Surface* s, const SDL_Rect& area, std::uint32_t pixel) {
 }
 
 // A colour-keyed picture as the runs of its drawn pixels, row by row, with their bytes packed
-// one after the other: drawing the whole picture at a place where it fits is then a few small
-// copies, without SDL's clipping and run decoding for every sprite of every frame.
+// one after the other: drawing the whole picture is then a few small copies (cut where it
+// crosses the target's edges), without SDL's clipping and run decoding for every sprite of
+// every frame.
 class TKeyedRuns {
  public:
   // The runs of every pixel of `picture` whose value (alpha bits left out) is not `key`.
@@ -148,40 +131,117 @@ class TKeyedRuns {
     }
   }
 
-  // Whether drawing the area (from, to) of the picture can go through Copy: the whole picture,
-  // wholly inside `target`, in the picture's own format.
-  bool Fits(const SDL_Rect& from, int x, int y, const SDL_Surface* target) const {
-    return from.x == 0 && from.y == 0 && from.w == FWidth && from.h == FHeight &&
-           FitsWholeAt(x, y, target);
+  // Whether the area is the whole picture.
+  bool Whole(const SDL_Rect& area) const {
+    return area.x == 0 && area.y == 0 && area.w == FWidth && area.h == FHeight;
   }
-  // The same for the whole picture.
-  bool FitsWholeAt(int x, int y, const SDL_Surface* target) const {
-    return x >= 0 && y >= 0 && x <= target->w - FWidth && y <= target->h - FHeight &&
-           target->format->format == FFormat && !SDL_MUSTLOCK(target);
+  // Whether the runs can be copied onto `target`: the picture's own format, pixels that need no
+  // lock.
+  bool Suits(const SDL_Surface* target) const {
+    return target->format->format == FFormat && !SDL_MUSTLOCK(target);
   }
 
-  // Draws the picture with its top-left at (x, y) of `target`, where it Fits.
-  void Copy(SDL_Surface* target, int x, int y) const {
-    const int pitch = target->pitch;
-    auto* origin = static_cast<std::uint8_t*>(target->pixels) +
-                   static_cast<std::ptrdiff_t>(y) * pitch + x * target->format->BytesPerPixel;
-    const std::uint8_t* bytes = FBytes.data();
-    for (const TRun& run : FRuns)
-      CopySmall(origin + static_cast<std::ptrdiff_t>(run.Row) * pitch + run.Offset,
-                bytes + run.Data, run.Bytes);
+  // Draws the whole picture with its top-left at (x, y) of `target`, which it Suits, clipped to
+  // the target as SDL clips; returns the area drawn, without width or height when none.
+  SDL_Rect Copy(SDL_Surface* target, int x, int y) const {
+    // In 64 bits: a place near the ends of the integers must not wrap.
+    const std::int64_t left = std::max<std::int64_t>(x, 0);
+    const std::int64_t top = std::max<std::int64_t>(y, 0);
+    const std::int64_t right = std::min<std::int64_t>(std::int64_t{x} + FWidth, target->w);
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + FHeight, target->h);
+    if (right <= left || bottom <= top) return SDL_Rect{0, 0, 0, 0};
+    const SDL_Rect to{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                      static_cast<int>(bottom - top)};
+    if (to.w == FWidth && to.h == FHeight)
+      CopyInside(target, x, y);
+    else
+      CopyClipped(target, x, y, to);
+    return to;
   }
 
  private:
+  // The picture's runs cut to the part `to` of the target.
+  void CopyClipped(SDL_Surface* target, int x, int y, const SDL_Rect& to) const {
+    const int bytes = target->format->BytesPerPixel;
+    for (const TRun& run : FRuns) {
+      const int row = y + run.Row;
+      if (row < to.y || row >= to.y + to.h) continue;
+      const int first = x + run.Offset / bytes;
+      const int from = std::max(first, to.x);
+      const int end = std::min(first + run.Bytes / bytes, to.x + to.w);
+      if (end <= from) continue;
+      std::memcpy(static_cast<std::uint8_t*>(target->pixels) +
+                      static_cast<std::ptrdiff_t>(row) * target->pitch +
+                      static_cast<std::ptrdiff_t>(from) * bytes,
+                  FBytes.data() + run.Data + static_cast<std::ptrdiff_t>(from - first) * bytes,
+                  static_cast<std::size_t>(end - from) * bytes);
+    }
+  }
+
+  // The whole picture, wholly inside the target.
+  void CopyInside(SDL_Surface* target, int x, int y) const {
+    const int pitch = target->pitch;
+    if (pitch != FStampPitch) MakeStamps(pitch);
+    auto* origin = static_cast<std::uint8_t*>(target->pixels) +
+                   static_cast<std::ptrdiff_t>(y) * pitch + x * target->format->BytesPerPixel;
+    const std::uint8_t* bytes = FBytes.data();
+    // Fixed-size copies, each one load and one store, in four loops without a branch between.
+    for (const TStamp& s : FStamps[0]) std::memcpy(origin + s.Target, bytes + s.Source, 16);
+    for (const TStamp& s : FStamps[1]) std::memcpy(origin + s.Target, bytes + s.Source, 8);
+    for (const TStamp& s : FStamps[2]) std::memcpy(origin + s.Target, bytes + s.Source, 4);
+    for (const TStamp& s : FStamps[3]) origin[s.Target] = bytes[s.Source];
+  }
+
   struct TRun {
     int Row;     // picture row
     int Offset;  // bytes from the start of the row
     int Bytes;   // length in bytes
     int Data;    // where its bytes start in FBytes
   };
+  // One fixed-size copy: to that many bytes from the picture's top-left on the target, from
+  // that many bytes into FBytes.
+  struct TStamp {
+    std::ptrdiff_t Target;
+    int Source;
+  };
+
+  // Every run as copies of 16, 8, 4 or 1 bytes for a target of that pitch, worked out once per
+  // pitch rather than once per draw: a run of 16 bytes or more is 16-byte copies from its start
+  // and one that ends at its end, overlapping the one before; 8 to 15 bytes two 8-byte copies,
+  // 4 to 7 two 4-byte ones; shorter runs go byte by byte. Copies overlap only within a run,
+  // where they write the same bytes.
+  void MakeStamps(int pitch) const {
+    for (std::vector<TStamp>& stamps : FStamps) stamps.clear();
+    for (const TRun& run : FRuns) {
+      const std::ptrdiff_t target = static_cast<std::ptrdiff_t>(run.Row) * pitch + run.Offset;
+      const auto add = [&](int size, int at) {
+        const int kind = size == 16 ? 0 : size == 8 ? 1 : size == 4 ? 2 : 3;
+        FStamps[kind].push_back(TStamp{target + at, run.Data + at});
+      };
+      const int n = run.Bytes;
+      if (n >= 16) {
+        for (int at = 0; at + 16 < n; at += 16) add(16, at);
+        add(16, n - 16);
+      } else if (n >= 8) {
+        add(8, 0);
+        add(8, n - 8);
+      } else if (n >= 4) {
+        add(4, 0);
+        add(4, n - 4);
+      } else {
+        for (int at = 0; at < n; ++at) add(1, at);
+      }
+    }
+    FStampPitch = pitch;
+  }
+
   int FWidth, FHeight;
   std::uint32_t FFormat;
   std::vector<TRun> FRuns;
   std::vector<std::uint8_t> FBytes;
+  // The copies for targets of pitch FStampPitch (none yet: 0).
+  mutable int FStampPitch = 0;
+  mutable std::vector<TStamp> FStamps[4];
 };
 
 class TSdlSurface final : public TSurface {
@@ -225,8 +285,8 @@ class TSdlSurface final : public TSurface {
     const auto& from = static_cast<const TSdlSurface&>(source);
     const SDL_Rect area{sourceX, sourceY, width, height};
     SDL_Rect to{x, y, width, height};
-    if (from.FRuns != nullptr && from.FRuns->Fits(area, x, y, FSurface.get())) {
-      from.FRuns->Copy(FSurface.get(), x, y);
+    if (from.FRuns != nullptr && from.FRuns->Whole(area) && from.FRuns->Suits(FSurface.get())) {
+      to = from.FRuns->Copy(FSurface.get(), x, y);
     } else {
       // SDL clips the copy to the destination, which also trims the source for negative
       // places, and writes back what it drew (nothing: no width or height).
@@ -240,12 +300,11 @@ class TSdlSurface final : public TSurface {
 
   void DrawWhole(const TSurface& source, int x, int y) override {
     const auto& from = static_cast<const TSdlSurface&>(source);
-    if (from.FRuns == nullptr || !from.FRuns->FitsWholeAt(x, y, FSurface.get())) {
+    if (from.FRuns == nullptr || !from.FRuns->Suits(FSurface.get())) {
       Draw(source, 0, 0, from.FSurface->w, from.FSurface->h, x, y);
       return;
     }
-    from.FRuns->Copy(FSurface.get(), x, y);
-    const SDL_Rect to{x, y, from.FSurface->w, from.FSurface->h};
+    const SDL_Rect to = from.FRuns->Copy(FSurface.get(), x, y);
     FDrawn.Add(to);
     FChanged.Add(to);
   }

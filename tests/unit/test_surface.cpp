@@ -93,8 +93,12 @@ class SurfaceTest : public ::testing::TestWithParam<TFormatCase> {
 };
 
 TEST_P(SurfaceTest, PicturesLeaveTheBytesOfSdlsKeyedBlitAtEveryPlaceInsideAndAcrossEveryEdge) {
-  const std::unique_ptr<TSurface> target = CreateSurface(Width, Height, GetParam().Format);
-  ASSERT_NE(target, nullptr);
+  // Two targets whose rows differ in length, drawn on in turn, and each picture drawn as an
+  // area that is the whole picture and as the whole picture itself.
+  const std::unique_ptr<TSurface> targets[] = {
+      CreateSurface(Width, Height, GetParam().Format),
+      CreateSurface(Width + 13, Height, GetParam().Format)};
+  for (const std::unique_ptr<TSurface>& target : targets) ASSERT_NE(target, nullptr);
   const std::uint32_t ground = Pixel(90, 60, 30);
   for (std::size_t i = 0; i < Pictures.size(); ++i) {
     ASSERT_NE(Pictures[i], nullptr) << PictureFiles[i].Name;
@@ -102,15 +106,21 @@ TEST_P(SurfaceTest, PicturesLeaveTheBytesOfSdlsKeyedBlitAtEveryPlaceInsideAndAcr
     const int w = picture->w, h = picture->h;
     // Every place from wholly off the left or top to wholly off the right or bottom.
     for (int y = -h - 1; y <= Height + 1; ++y)
-      for (int x = -w - 1; x <= Width + 1; ++x) {
-        target->Fill(ground);
-        const TSdlSurfacePtr want = CopyOf(SdlSurface(*target));
-        target->Draw(*Pictures[i], 0, 0, w, h, x, y);
-        SDL_Rect from{0, 0, w, h}, to{x, y, w, h};
-        ASSERT_EQ(SDL_BlitSurface(picture, &from, want.get(), &to), 0) << SDL_GetError();
-        ASSERT_EQ(FirstDifference(SdlSurface(*target), want.get()), "")
-            << PictureFiles[i].Name << " at " << x << "," << y;
-      }
+      for (int x = -w - 1; x <= Width + 14; ++x)
+        for (const std::unique_ptr<TSurface>& target : targets)
+          for (const bool whole : {false, true}) {
+            target->Fill(ground);
+            const TSdlSurfacePtr want = CopyOf(SdlSurface(*target));
+            if (whole)
+              target->DrawWhole(*Pictures[i], x, y);
+            else
+              target->Draw(*Pictures[i], 0, 0, w, h, x, y);
+            SDL_Rect from{0, 0, w, h}, to{x, y, w, h};
+            ASSERT_EQ(SDL_BlitSurface(picture, &from, want.get(), &to), 0) << SDL_GetError();
+            ASSERT_EQ(FirstDifference(SdlSurface(*target), want.get()), "")
+                << PictureFiles[i].Name << " at " << x << "," << y << " on a target "
+                << target->Width() << " wide" << (whole ? ", drawn whole" : "");
+          }
   }
 }
 
