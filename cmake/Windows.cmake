@@ -28,24 +28,33 @@ target_compile_definitions(zelvrand_options INTERFACE
   # printf's own formatting, as the C standard has it: the simulator's "%.17g" and "%lld" print
   # as they print on Linux.
   __USE_MINGW_ANSI_STDIO=1)
-# The C and C++ run-time libraries and the threads go into every program.
-target_link_options(zelvrand_options INTERFACE -static)
+# The C and C++ run-time libraries and the threads go into every program. The linker's time
+# stamp stays 0, so that two builds of the same sources give the same programs.
+target_link_options(zelvrand_options INTERFACE -static -Wl,--no-insert-timestamp)
 # No Google Benchmark for Windows.
 set(ZELVRAND_BENCH OFF)
 
 set(ZELVRAND_WINE "/usr/lib/wine/wine64" CACHE FILEPATH
     "Wine, which runs the cross-built tests (with WINEPREFIX from the environment)")
 
-# The game: a window program with the icon as its resource and a manifest that declares UTF-8
-# as its code page, so that names in any language pass through the run-time library too.
+# The game: a window program with the icon (in every size Windows asks for, made from the
+# program icon by tools/windows-icon.py) and its version as resources, and a manifest that
+# declares UTF-8 as its code page, so that names in any language pass through the run-time
+# library too.
 function(zelvrand_windows_game target)
   set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/generated/zelvrand.rc)
-  file(TO_CMAKE_PATH "${CMAKE_CURRENT_SOURCE_DIR}/assets/Zelvrand.ico" icon)
-  set(ZELVRAND_ICON_FILE ${icon})
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(ZELVRAND_ICON_FILE ${CMAKE_CURRENT_BINARY_DIR}/generated/zelvrand-windows.ico)
+  add_custom_command(OUTPUT ${ZELVRAND_ICON_FILE}
+    COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/tools/windows-icon.py
+            ${CMAKE_CURRENT_SOURCE_DIR}/assets/Zelvrand.ico ${ZELVRAND_ICON_FILE}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/windows-icon.py
+            ${CMAKE_CURRENT_SOURCE_DIR}/assets/Zelvrand.ico
+    COMMENT "The Windows icon in every size")
   set(ZELVRAND_MANIFEST_FILE ${CMAKE_CURRENT_SOURCE_DIR}/dist/windows/zelvrand.manifest)
   configure_file(${CMAKE_CURRENT_SOURCE_DIR}/dist/windows/zelvrand.rc.in ${rc} @ONLY)
-  target_sources(${target} PRIVATE ${rc})
+  target_sources(${target} PRIVATE ${rc} ${ZELVRAND_ICON_FILE})
   set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS
     "${ZELVRAND_ICON_FILE};${ZELVRAND_MANIFEST_FILE}")
 endfunction()

@@ -8,7 +8,8 @@
 #   - the end of the Windows session saves the best level and ends the program;
 #   - the time from starting the program to its window, and to its first frame;
 #   - a Lank.dat that is a pipe, a link to a device or a folder is refused without waiting;
-#   - the zip holds what it should, and the program's icon is its resource.
+#   - the zip holds what it should; the program's icon, in every size, and its version are its
+#     resources.
 #
 #   bash tests/windows/game.sh BUILD NATIVE_BUILD
 set -euo pipefail
@@ -33,15 +34,43 @@ want = sorted("Zelvrand/" + n for n in ["zelvrand.exe", "ZelvrandSans.ttf", "Zel
 print("  " + " ".join(names))
 sys.exit(0 if names == want else 1)
 PY
-# The icon that Windows shows for the program is the game's own: its one picture (the icon
-# file's after its 22-byte header and directory) is the program's icon resource.
+# The icon that Windows shows for the program is the game's own, in every size Windows asks
+# for, each made from the program icon by whole factors: 32 the picture itself, 256 every
+# pixel of it repeated 8 times, 24 its lettering without the clear margin, 48 that doubled,
+# 16 the picture halved.
 /usr/bin/python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extract("Zelvrand/zelvrand.exe", sys.argv[2])' "$zip" "$E2E_TMP"
-wrestool -x --raw --type=3 --output="$E2E_TMP/icon.bin" "$E2E_TMP/Zelvrand/zelvrand.exe" ||
-  fail "zelvrand.exe has no icon resource"
-[ "$(wrestool -l --type=14 "$E2E_TMP/Zelvrand/zelvrand.exe" | wc -l)" -eq 1 ] || fail "zelvrand.exe has no icon group"
-tail -c +23 "$root/assets/Zelvrand.ico" | cmp -s - "$E2E_TMP/icon.bin" ||
-  fail "the icon resource is not assets/Zelvrand.ico"
-echo "ok: the zip holds the game, its faces and texts; the icon is its resource"
+exe=$E2E_TMP/Zelvrand/zelvrand.exe
+[ "$(wrestool -l --type=14 "$exe" | wc -l)" -eq 1 ] || fail "zelvrand.exe has no icon group, or more than one"
+icons=$E2E_TMP/icons
+mkdir -p "$icons"
+wrestool -x --type=14 --output="$icons/group.ico" "$exe" || fail "zelvrand.exe has no icon resource"
+sizes=$(icotool -l "$icons/group.ico" | sed -n 's/.*--width=\([0-9]*\) --height=\([0-9]*\) --bit-depth=32.*/\1x\2/p' | sort -n | tr '\n' ' ')
+[ "$sizes" = "16x16 24x24 32x32 48x48 256x256 " ] || fail "the icon's sizes are $sizes"
+icotool -x -o "$icons" "$icons/group.ico"
+mkdir -p "$icons/program"
+icotool -x -o "$icons/program" "$root/assets/Zelvrand.ico"
+picture() { ls "$icons"/group_*_"$1"x"$1"x32.png; }
+same_pixels() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
+same_pixels "$(picture 32)" "$icons"/program/*.png || fail "the 32-pixel icon is not the program icon"
+convert "$(picture 32)" -scale 800% "$icons/x8.png"
+same_pixels "$(picture 256)" "$icons/x8.png" || fail "the 256-pixel icon is not the program icon with every pixel repeated 8 times"
+convert "$(picture 24)" -scale 200% "$icons/x2.png"
+same_pixels "$(picture 48)" "$icons/x2.png" || fail "the 48-pixel icon is not the 24-pixel one doubled"
+opaque() { convert "$1" -alpha extract -threshold 0 -format '%[fx:int(mean*w*h+0.5)]' info:; }
+[ "$(opaque "$(picture 24)")" = "$(opaque "$(picture 32)")" ] || fail "the 24-pixel icon lost some of the lettering"
+[ "$(opaque "$(picture 16)")" -gt 0 ] || fail "the 16-pixel icon is clear"
+# The version Explorer shows, and the name the program was built as.
+wrestool -x --raw --type=16 --output="$icons/version.bin" "$exe" || fail "zelvrand.exe has no version resource"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/game/CMakeCache.txt")
+/usr/bin/python3 - "$icons/version.bin" "$version.0.0" <<'PY' || fail "the version resource lacks a value"
+import sys
+data = open(sys.argv[1], "rb").read()
+for key, value in [("ProductName", "Zelvrand"), ("OriginalFilename", "zelvrand.exe"),
+                   ("FileVersion", sys.argv[2]), ("LegalCopyright", "the Zelvrand developers")]:
+    if key.encode("utf-16-le") not in data or value.encode("utf-16-le") not in data:
+        sys.exit(key + " is missing")
+PY
+echo "ok: the zip holds the game, its faces and texts; the icon in five sizes and the version are its resources"
 
 # The main window of Wine's process $1 (the playfield's size), or nothing.
 wine_main() { main_of "$1"; }

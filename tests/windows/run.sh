@@ -2,7 +2,10 @@
 # The Windows build's tests, under Wine in a prefix of its own on an Xvfb display of its own:
 #   1. the unit tests, cross-built (ctest -L wine in BUILD/game), with the count of cases passed;
 #   2. the golden traces, replayed by the Linux build's test_golden through zelvrand-sim.exe;
-#   3. the game from the zip, in a real window (tests/windows/game.sh).
+#   3. the game from the zip, in a real window (tests/windows/game.sh);
+#   4. the installer: install, play, update and uninstall (tests/windows/install.sh);
+#   5. a second build of the same sources gives the same zip and installer
+#      (tests/windows/reproducible.sh).
 # Wine, Xvfb and the game are ended by their process ids (and wineserver -k for this prefix).
 #
 #   bash tests/windows/run.sh BUILD NATIVE_BUILD
@@ -25,8 +28,9 @@ ensure_packages wine64 xvfb xauth xdotool x11-utils imagemagick python3 icoutils
 
 source "$root/tests/e2e/lib.sh"
 export WINE=/usr/lib/wine/wine64 WINEPREFIX=$E2E_TMP/prefix WINEDEBUG=-all
-# No downloads of Wine's .NET and HTML engines, and no dialogs asking for them.
-export WINEDLLOVERRIDES="mscoree=;mshtml="
+# No downloads of Wine's .NET and HTML engines, and no dialogs asking for them; no menu
+# entries in this machine's desktop for what the tests install.
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 windows_cleanup() {
   /usr/lib/wine/wineserver -k 2>/dev/null || true
   e2e_cleanup
@@ -65,6 +69,12 @@ ZELVRAND_SIM="$WINE $build/game/zelvrand-sim.exe" "$native/test_golden" || statu
 
 echo "== the game from the zip in a real window"
 bash "$here/game.sh" "$build" "$native" || status=1
+
+echo "== the installer"
+bash "$here/install.sh" "$build" "$native" || status=1
+
+echo "== two builds"
+bash "$here/reproducible.sh" "$build" || status=1
 
 [ "$status" -eq 0 ] && echo "windows tests: passed" || echo "windows tests: FAILED"
 exit "$status"
