@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "platform/FontLookup.h"
@@ -82,8 +83,9 @@ std::unique_ptr<TMessageDialog> CreateMessageDialog(const std::string& text,
 }
 
 TSdlMessageDialog::TSdlMessageDialog(const std::string& text, const std::string& caption,
-                                     bool stopIcon, TPlatformWindow* owner)
-    : FText(text), FStopIcon(stopIcon) {
+                                     bool stopIcon, TPlatformWindow* owner, THeldKeyQuery heldKey)
+    : FText(text), FStopIcon(stopIcon), FHeldKey(std::move(heldKey)) {
+  if (!FHeldKey) FHeldKey = [this](SDL_Keycode key) { return SystemHeld(key); };
   FFont = std::make_unique<TFont>(DialogFontFile(), 11, FormDpi * TextScale());
   const auto lines = SplitLines(FText);
   int textW = 0;
@@ -116,7 +118,7 @@ TSdlMessageDialog::~TSdlMessageDialog() {
   std::erase(OpenBoxes(), this);
 }
 
-bool TSdlMessageDialog::KeyHeld(SDL_Keycode key) const {
+bool TSdlMessageDialog::SystemHeld(SDL_Keycode key) const {
   // The window system knows. SDL's own state would do only while no focus moved: it lets go of
   // every key when a window loses the focus, and the next auto-repeat of a key still held then
   // comes as a fresh press.
@@ -125,7 +127,7 @@ bool TSdlMessageDialog::KeyHeld(SDL_Keycode key) const {
 }
 
 void TSdlMessageDialog::ForgetReleasedKeys() {
-  std::erase_if(FHeldSinceOpen, [this](SDL_Keycode key) { return !KeyHeld(key); });
+  std::erase_if(FHeldSinceOpen, [this](SDL_Keycode key) { return !FHeldKey(key); });
   if (FHeldSinceOpen.empty() && FHearingSystem) {
     HearSystemKeyEvents(false);
     FHearingSystem = false;
@@ -138,7 +140,7 @@ void TSdlMessageDialog::Open() {
     // A key held as the box opens (Escape held through the hit, Space held from the title)
     // was pressed for the game, not for the box.
     for (const SDL_Keycode key : DismissKeys)
-      if (KeyHeld(key)) FHeldSinceOpen.push_back(key);
+      if (FHeldKey(key)) FHeldSinceOpen.push_back(key);
     // Released while another window has the focus (before the box gets it, or when the player
     // looks elsewhere), the key's release goes to that window; released after the focus moved
     // to the box, SDL drops it (it let go of the key when the focus moved), but the window system

@@ -3,6 +3,7 @@
 // and one OK button.
 #include <SDL_keycode.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,11 +14,16 @@ union SDL_Event;
 class TFont;
 class TSdlWindow;
 
+// Whether a key (an SDL key code) is held down on the keyboard now.
+using THeldKeyQuery = std::function<bool(SDL_Keycode key)>;
+
 class TSdlMessageDialog final : public TMessageDialog {
  public:
-  // Creates the box hidden, sized to its text and centred on the screen.
+  // Creates the box hidden, sized to its text and centred on the screen. Whether a key is held
+  // is asked of `heldKey`; without one, of the window system (SystemKeyHeld) where it can tell,
+  // else of SDL's keyboard state.
   TSdlMessageDialog(const std::string& text, const std::string& caption, bool stopIcon,
-                    TPlatformWindow* owner);
+                    TPlatformWindow* owner, THeldKeyQuery heldKey = {});
   ~TSdlMessageDialog() override;
   TSdlMessageDialog(const TSdlMessageDialog&) = delete;
   TSdlMessageDialog& operator=(const TSdlMessageDialog&) = delete;
@@ -31,8 +37,8 @@ class TSdlMessageDialog final : public TMessageDialog {
   // A key counts only when its press begins while the box is open: a key already held when
   // the box opened does nothing until it has been released, and auto-repeat never counts.
   void HandleEvent(const SDL_Event& event);
-  // Whether a key is held down now.
-  bool KeyHeld(SDL_Keycode key) const;
+  // Whether a key is held down now, as the window system or SDL tells.
+  bool SystemHeld(SDL_Keycode key) const;
   // Forgets the keys held since the box opened that are no longer held.
   void ForgetReleasedKeys();
   // Draws the box into its window.
@@ -40,6 +46,7 @@ class TSdlMessageDialog final : public TMessageDialog {
 
   std::string FText;
   bool FStopIcon;
+  THeldKeyQuery FHeldKey;
   bool FClosed = false;
   bool FOpen = false;
   bool FButtonDown = false;
