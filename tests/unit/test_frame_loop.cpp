@@ -13,6 +13,7 @@
 #include "game/Unit1.h"
 #include "input/Quorex.h"
 #include "platform/DIB.h"
+#include "platform/Events.h"
 #include "platform/Resources.h"
 
 namespace {
@@ -84,6 +85,16 @@ class FrameLoop : public ::testing::Test {
   InFreshFolder fresh;
   sim::THeadlessGame game;
 };
+
+// The headless game's ticks come through the application's message loop, as the program's do:
+// what waits in the queue is handled first, then the frame timer ticks.
+TEST_F(FrameLoop, ATickComesAfterTheEventsWaitingBeforeIt) {
+  game.HoldKeys({DIK_Z});
+  ASSERT_TRUE(PostQuitRequest());
+  game.Tick();
+  EXPECT_TRUE(Application->Terminated()) << "the quit request was not taken";
+  EXPECT_TRUE(Playing) << "no tick ran after it";
+}
 
 TEST_F(FrameLoop, TitleFrameIsBlackWithTheTextCellAt200_300) {
   game.Tick();

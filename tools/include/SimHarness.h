@@ -1,7 +1,9 @@
 #pragma once
 // The real main window run headless, one tick at a time: dummy video, no frame pacing,
-// scripted keyboard, message boxes answered at once. Shared by zelvrand-sim, the whole-game
-// tests and the benchmarks so that all of them run the same game.
+// scripted keyboard, message boxes answered at once. Each tick comes as in the program: the
+// application's message loop takes what events there are and, with the queue empty, runs the
+// frame timer as its idle handler. Shared by zelvrand-sim, the whole-game tests and the
+// benchmarks so that all of them run the same game.
 //
 // One game per process: the window and the game state are the program's globals.
 #include <array>
@@ -15,6 +17,7 @@
 #include "FakeDirectInput.h"
 #include "game/Unit1.h"
 #include "input/Quorex.h"
+#include "platform/DXClass.h"
 #include "platform/Forms.h"
 #include "platform/System.h"
 
@@ -61,6 +64,12 @@ class THeadlessGame {
       Application->HandleException(error);
     }
     Form1->Show();
+    // The frame timer's handler, wired from the stored form, counted as it runs.
+    FTimerHandler = Form1->DXTimer->OnTimer;
+    Form1->DXTimer->OnTimer = [this](TComponent* sender, std::int32_t lagCount) {
+      ++FTimerTicks;
+      if (FTimerHandler) FTimerHandler(sender, lagCount);
+    };
     // The set-up calls stay on record; the polls of every tick after it do not, so that a
     // game of any length runs in the same memory.
     FInput->RecordCalls = false;
@@ -86,15 +95,18 @@ class THeadlessGame {
   // The scripted devices, for tests that need more than the keyboard.
   TFakeDirectInput& Input() { return *FInput; }
 
-  // One frame of the game, as the frame timer runs it, with 16 ms since the previous one.
+  // One frame of the game: the message loop runs until the frame timer has ticked once. An
+  // error inside a tick goes to the application's error box, as in the program.
   void Tick() {
     ++TickNumber;
     const bool wasPlaying = Playing;
-    // An error inside a tick goes to the application's error box, as in the message loop.
-    try {
-      Form1->DXTimerTimer(Form1->DXTimer, 16);
-    } catch (const std::exception& error) {
-      Application->HandleException(error);
+    const std::int64_t before = FTimerTicks;
+    while (FTimerTicks == before) {
+      // The timer runs only while the program is the active one, and nothing here gives a
+      // headless window the focus back: the loop would wait for ever.
+      if (!Application->Active() || !Application->OnIdle)
+        throw Exception("the frame timer is not running: no tick can come");
+      Application->HandleMessage();
     }
     // A tick that starts a game runs no move pass, so changing the new game here is the
     // same as changing it right after StartGame.
@@ -125,6 +137,8 @@ class THeadlessGame {
 
  private:
   TGameOptions FOptions;
+  TDXTimerEvent FTimerHandler;
+  std::int64_t FTimerTicks = 0;
   std::unique_ptr<TFakeDirectInput> FInput;
   std::unique_ptr<TApplication> FApplication;
 };
