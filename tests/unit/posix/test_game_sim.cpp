@@ -56,12 +56,13 @@ class Sim : public ::testing::Test {
   }
 
   // With a time limit (seconds) the run is ended there, and its exit code is then 124.
-  TRun Run(const std::string& arguments, int timeLimit = 0) {
+  // `program` is the command that starts the simulator.
+  TRun Run(const std::string& arguments, int timeLimit = 0,
+           const std::string& program = "'" ZELVRAND_BINARY_DIR "/zelvrand-sim'") {
     const std::string limit =
         timeLimit > 0 ? "timeout -s KILL " + std::to_string(timeLimit) + " " : "";
-    const std::string command = "cd '" + FFolder.string() + "' && " + limit +
-                                "'" ZELVRAND_BINARY_DIR "/zelvrand-sim' " + arguments +
-                                " >out.txt 2>err.txt";
+    const std::string command = "cd '" + FFolder.string() + "' && " + limit + program + " " +
+                                arguments + " >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
     TRun run;
     run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -444,20 +445,32 @@ TEST_F(Sim, RefusesInputAndFramesItCannotUseBeforeTheFirstTick) {
 }
 
 TEST_F(Sim, RefusesAFrameIntoAFolderItCannotWrite) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  // Permission bits do not stop root: as root the simulator runs as nobody, its rights dropped
+  // by setpriv before it starts; a copy of it in the working folder, opened to others for it,
+  // since the build folder need not be.
+  std::string program = "'" ZELVRAND_BINARY_DIR "/zelvrand-sim'";
+  if (::geteuid() == 0) {
+    fs::copy_file(ZELVRAND_BINARY_DIR "/zelvrand-sim", FFolder / "zelvrand-sim");
+    fs::permissions(FFolder,
+                    fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    program = "setpriv --reuid=65534 --regid=65534 --clear-groups ./zelvrand-sim";
+  }
   fs::create_directory(FFolder / "locked");
   fs::permissions(FFolder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
   WriteScript("readonly.bmp", "");
   fs::permissions(FFolder / "readonly.bmp", fs::perms::owner_read);
-  const TRun locked = Run("--ticks 5 --frame 5:locked/x.bmp", 20);
+  const TRun locked = Run("--ticks 5 --frame 5:locked/x.bmp", 20, program);
   EXPECT_EQ(locked.ExitCode, 2);
   EXPECT_TRUE(locked.Out.empty());
   EXPECT_EQ(locked.Err, "zelvrand-sim: --frame: the folder of 'locked/x.bmp' is not writable\n");
-  const TRun readonly = Run("--ticks 5 --frame 5:readonly.bmp", 20);
+  const TRun readonly = Run("--ticks 5 --frame 5:readonly.bmp", 20, program);
   EXPECT_EQ(readonly.ExitCode, 2);
   EXPECT_TRUE(readonly.Out.empty());
   EXPECT_EQ(readonly.Err.rfind("zelvrand-sim: --frame: 'readonly.bmp' cannot be written: ", 0), 0u)
       << readonly.Err;
+  // The same frames where they can be written, by the same program: only the rights refused.
+  fs::permissions(FFolder / "locked", fs::perms::owner_all | fs::perms::others_all);
+  EXPECT_EQ(Run("--ticks 5 --frame 5:locked/x.bmp", 20, program).ExitCode, 0);
   fs::permissions(FFolder / "locked", fs::perms::owner_all);
 }
 
