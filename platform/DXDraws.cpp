@@ -94,7 +94,12 @@ void TDXDraw::Flip() {
 
 void TDXDraw::Repaint() {
   if (!FInitialized) return;
-  FVideo->Present(FSurface->Pixels(), false);
+  if (FVideo->Present(FSurface->Pixels(), false)) return;
+  // Lost targets: rebuilt as for a frame, and the kept frame shown once more, since no tick may
+  // come to show the next one (a window exposed while the game stands still). Should that fail
+  // too, the next tick or exposure tries again.
+  Restore();
+  static_cast<void>(FVideo->Present(FSurface->Pixels(), false));
 }
 
 void TDXDraw::Restore(bool deviceLost) {

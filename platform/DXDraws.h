@@ -68,7 +68,9 @@ class TDirectDrawSurface {
   // The surface's text canvas, made on first use.
   TDirectDrawSurfaceCanvas& Canvas();
   // Writes the surface as an uncompressed 24-bit BMP file; false on failure.
-  bool SaveToBMP(const std::string& fileName) const { return FSurface->SaveToBMP(fileName); }
+  [[nodiscard]] bool SaveToBMP(const std::string& fileName) const {
+    return FSurface->SaveToBMP(fileName);
+  }
 
  private:
   std::unique_ptr<TSurface> FSurface;
@@ -104,7 +106,8 @@ class TDXDraw : public TComponent {
   // Presents the back surface: nothing while not set up; restores lost targets first and
   // skips the frame when that fails. The back surface keeps its content.
   void Flip();
-  // Presents the back surface again without a tick and without waiting (window repaint).
+  // Presents the back surface again without a tick and without waiting (window repaint); when
+  // that fails (lost targets), restores them and presents it once more.
   void Repaint();
   // Rebuilds what a render-target or device reset lost and announces dxntRestore.
   void Restore(bool deviceLost = false);

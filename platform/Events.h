@@ -24,7 +24,7 @@ struct TPlatformEvent {
 };
 
 // Takes the next pending event into `event`; false when none is pending.
-bool PollPlatformEvent(TPlatformEvent& event);
+[[nodiscard]] bool PollPlatformEvent(TPlatformEvent& event);
 // Waits as long as it takes for the next event and takes it. A wait that fails is a lost
 // session: it goes to the session-loss handler, which ends the process.
 void WaitPlatformEvent(TPlatformEvent& event);
@@ -36,7 +36,7 @@ bool ProgramHasFocus();
 void LeaveSignalsToProgram();
 // Puts a peQuit event into the queue; safe from any thread. False when there is no queue (the
 // platform has not started or has shut down).
-bool PostQuitRequest();
+[[nodiscard]] bool PostQuitRequest();
 
 // Told when the platform cannot go on under the program (the display connection broke, waiting
 // for events failed), once, on whichever thread noticed. It must make no call to the platform

@@ -54,18 +54,20 @@ class TSurface {
     Draw(source, 0, 0, source.Width(), source.Height(), x, y);
   }
   // Writes the surface as an uncompressed 24-bit BMP file; false on failure.
-  virtual bool SaveToBMP(const std::string& fileName) const = 0;
+  [[nodiscard]] virtual bool SaveToBMP(const std::string& fileName) const = 0;
 };
 
 // A black surface of that size and format; null when the platform cannot make it (or knows no
 // such format).
-std::unique_ptr<TSurface> CreateSurface(int width, int height, const TPixelFormat& format);
+[[nodiscard]] std::unique_ptr<TSurface> CreateSurface(int width, int height,
+                                                      const TPixelFormat& format);
 
 // The picture's pixels converted to `format`, ready to be drawn by TSurface::Draw; with `key`,
 // pixels of that colour (as `format` stores it) are left out when drawing. Null when the
 // platform cannot make the surface or set it up.
-std::unique_ptr<TSurface> CreatePictureSurface(const TDIB& picture, const TPixelFormat& format,
-                                               const TRGB* key);
+[[nodiscard]] std::unique_ptr<TSurface> CreatePictureSurface(const TDIB& picture,
+                                                             const TPixelFormat& format,
+                                                             const TRGB* key);
 
 // The default sans-serif face at a size in points (converted at the form's own 96 pixels per
 // inch, whatever the screen reports), for text on the drawing surface.

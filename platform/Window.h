@@ -45,8 +45,9 @@ class TPlatformWindow {
 
 // A hidden window with its client area width by height at (x, y), of fixed size unless
 // resizable. Raises Exception when it cannot be made.
-std::unique_ptr<TPlatformWindow> CreatePlatformWindow(const std::string& caption, int x, int y,
-                                                      int width, int height, bool resizable);
+[[nodiscard]] std::unique_ptr<TPlatformWindow> CreatePlatformWindow(const std::string& caption,
+                                                                    int x, int y, int width,
+                                                                    int height, bool resizable);
 
 // Presents a back surface in a window, one frame per display refresh.
 class TVideoOutput {
@@ -58,17 +59,18 @@ class TVideoOutput {
   // present per display refresh (the vertical blank where the display waits for it, the
   // platform's own pacing where it does not). False when the objects behind it are lost and
   // could not be rebuilt: the frame is skipped.
-  virtual bool Present(const TSurface& surface, bool wait) = 0;
+  [[nodiscard]] virtual bool Present(const TSurface& surface, bool wait) = 0;
   // Rebuilds what a lost render target (or with deviceLost, a lost device) took; false when
   // that fails.
-  virtual bool Restore(bool deviceLost) = 0;
+  [[nodiscard]] virtual bool Restore(bool deviceLost) = 0;
   // Frames presented so far, repaints included.
   virtual int Presents() const = 0;
 };
 
 // Sets up presenting a width by height surface in the window. Raises Exception when it
 // cannot.
-std::unique_ptr<TVideoOutput> CreateVideoOutput(TPlatformWindow& window, int width, int height);
+[[nodiscard]] std::unique_ptr<TVideoOutput> CreateVideoOutput(TPlatformWindow& window, int width,
+                                                              int height);
 
 // Shows or hides the mouse pointer over the program's windows; nothing while the platform has
 // not started.
@@ -89,6 +91,7 @@ class TMessageDialog {
 
 // A hidden box sized to its text and centred on the screen, modal for `owner` when there is
 // one. Raises Exception when its window or face cannot be made.
-std::unique_ptr<TMessageDialog> CreateMessageDialog(const std::string& text,
-                                                    const std::string& caption, bool stopIcon,
-                                                    TPlatformWindow* owner);
+[[nodiscard]] std::unique_ptr<TMessageDialog> CreateMessageDialog(const std::string& text,
+                                                                  const std::string& caption,
+                                                                  bool stopIcon,
+                                                                  TPlatformWindow* owner);

@@ -46,10 +46,10 @@ class TSdlVideoOutput final : public TVideoOutput {
   TSdlVideoOutput& operator=(const TSdlVideoOutput&) = delete;
 
   TPixelFormat PixelFormat() const override;
-  bool Present(const TSurface& surface, bool wait) override;
+  [[nodiscard]] bool Present(const TSurface& surface, bool wait) override;
   // Rebuilds the texture, or renderer and texture after a device reset; on the window surface,
   // the next present copies the whole frame.
-  bool Restore(bool deviceLost) override;
+  [[nodiscard]] bool Restore(bool deviceLost) override;
   int Presents() const override { return FPresents; }
 
   TPresentPath Path() const { return FPath; }

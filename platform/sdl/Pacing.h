@@ -64,7 +64,7 @@ class TVsyncProbe {
   }
   // Takes one present-to-present interval. True once, for the interval that completes the probe
   // with a mean below three quarters of the refresh period: the presents do not wait.
-  bool Add(std::int64_t intervalNs);
+  [[nodiscard]] bool Add(std::int64_t intervalNs);
   bool Done() const { return FFrames == Frames; }
 
  private:

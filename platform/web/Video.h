@@ -13,9 +13,9 @@ class TWebVideoOutput final : public TVideoOutput {
   TPixelFormat PixelFormat() const override;
   // Copies the surface into the canvas; with wait, then waits for the page's next animation
   // frame (in a page; under node nothing waits, as on SDL's dummy driver).
-  bool Present(const TSurface& surface, bool wait) override;
+  [[nodiscard]] bool Present(const TSurface& surface, bool wait) override;
   // The window surface is made again when SDL has dropped it.
-  bool Restore(bool deviceLost) override;
+  [[nodiscard]] bool Restore(bool deviceLost) override;
   int Presents() const override { return FPresents; }
 
  private:
