@@ -9,7 +9,7 @@
 
 TDirectDrawSurface::TDirectDrawSurface(int width, int height, const TPixelFormat& format)
     : FSurface(CreateSurface(width, height, format)) {
-  if (FSurface == nullptr) throw EDirectDrawSurfaceError("サーフェース を作成できません");
+  if (FSurface == nullptr) throw EDirectDrawSurfaceError(SurfaceCannotBeCreated);
 }
 
 TDirectDrawSurface::~TDirectDrawSurface() = default;

@@ -17,6 +17,8 @@ class TForm;
 class EDirectDrawSurfaceError : public Exception {
   using Exception::Exception;
 };
+// What EDirectDrawSurfaceError says of a surface that cannot be made.
+inline constexpr char SurfaceCannotBeCreated[] = "サーフェース を作成できません";
 
 class TDirectDrawSurface;
 
@@ -47,8 +49,8 @@ class TDirectDrawSurfaceCanvas {
 // A drawing surface in the display's pixel format. Tests read its pixels directly.
 class TDirectDrawSurface {
  public:
-  // A black surface; raises EDirectDrawSurfaceError "サーフェース を作成できません" when it
-  // cannot be made.
+  // A black surface; raises EDirectDrawSurfaceError (SurfaceCannotBeCreated) when it cannot be
+  // made.
   TDirectDrawSurface(int width, int height, const TPixelFormat& format);
   ~TDirectDrawSurface();
   TDirectDrawSurface(const TDirectDrawSurface&) = delete;
@@ -159,7 +161,7 @@ class TPictureCollectionItem {
   void Draw(TDirectDrawSurface& dest, int x, int y, int patternIndex) const;
 
   // Drops the drawable copy and builds it again for this pixel format (raises
-  // EDirectDrawSurfaceError "サーフェース を作成できません" when the surface cannot be made).
+  // EDirectDrawSurfaceError, SurfaceCannotBeCreated, when the surface cannot be made).
   void Restore(const TPixelFormat& format);
   // Drops the drawable copy.
   void Finalize() { FSurface.reset(); }

@@ -50,7 +50,7 @@ void TPictureCollectionItem::Restore(const TPixelFormat& format) {
   BuildFrames();
   if (Picture.Empty()) return;
   FSurface = CreatePictureSurface(Picture, format, Transparent ? &TransparentColor : nullptr);
-  if (FSurface == nullptr) throw EDirectDrawSurfaceError("サーフェース を作成できません");
+  if (FSurface == nullptr) throw EDirectDrawSurfaceError(SurfaceCannotBeCreated);
 }
 
 TPictureCollectionItem& TPictureCollection::Add() {

@@ -12,8 +12,8 @@
 // - What the program cannot go on without (the display, a window, a renderer, a font) raises
 //   Exception naming what failed and SDL's reason when it cannot be made.
 // - A surface that cannot be made or set up (its palette, its colour key) is given back as
-//   null; the stand-in above raises its own error for it (the image list's
-//   "サーフェース を作成できません"). A picture without its colour key would be drawn as an
+//   null; the stand-in above raises its own error for it (EDirectDrawSurfaceError,
+//   SurfaceCannotBeCreated). A picture without its colour key would be drawn as an
 //   opaque square, so a failed key counts as a failed surface.
 // - A drawing call of a frame (fill, copy, text) that fails raises Exception through SdlCheck:
 //   the tick ends there and the error box shows why, as for any error in a tick.
