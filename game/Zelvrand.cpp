@@ -6,6 +6,7 @@
 #include "game/Unit1.h"
 #include "platform/Forms.h"
 #include "platform/QuitSignals.h"
+#include "platform/Resources.h"
 
 int main(int, char**) {
   InstallQuitSignals();
@@ -17,6 +18,7 @@ int main(int, char**) {
     return 1;
   }
   Application->Title = "Zelvrand";
+  Application->Icon = FindResource("Zelvrand.ico");
   InstallSessionHandlers();
   // An error while the window is created (FormCreate's included) is shown in the error box
   // before the window appears; the window then opens all the same.

@@ -9,7 +9,6 @@
 
 #include "platform/Events.h"
 #include "platform/QuitSignals.h"
-#include "platform/Resources.h"
 #include "platform/SysUtils.h"
 #include "platform/Window.h"
 
@@ -35,7 +34,7 @@ HWND TForm::Handle() {
     const bool menu = (BorderIcons & biSystemMenu) != 0;
     FWindow->SetBorderIcons(menu, menu && (BorderIcons & biMinimize) != 0,
                             menu && (BorderIcons & biMaximize) != 0);
-    FWindow->SetIcon(FindResource("Zelvrand.ico"));
+    if (Application != nullptr && !Application->Icon.empty()) FWindow->SetIcon(Application->Icon);
   }
   return FWindow.get();
 }

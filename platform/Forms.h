@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,9 @@ class TApplication : public TComponent {
   ~TApplication() override;
 
   std::string Title;
+  // The program's icon (an .ico file's bytes, which must outlive the application), carried by
+  // every form's window made after it is set; empty, the windows carry the system's default.
+  std::span<const std::uint8_t> Icon;
   TForm* MainForm() const { return FMainForm; }
 
   // Starts the platform (video, fonts). Raises Exception when the display cannot be used.

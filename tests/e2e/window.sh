@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The real window under Xvfb, driven by real X key events: the title screen shows, Space
-# starts a game, and the next frames show the enemy and the player at their pixels.
+# The real window under Xvfb, driven by real X key events: the title screen shows with the
+# program's icon, Space starts a game, and the next frames show the enemy and the player at
+# their pixels.
 build=$1
 source "$(dirname "$0")/lib.sh"
 
@@ -13,6 +14,11 @@ expect_pixel "$shot" 199 300 "0,0,0"
 expect_pixel "$shot" 200 299 "0,0,0"
 expect_pixel "$shot" 10 10 "0,0,0"
 expect_pixel "$shot" 232 72 "0,0,0"
+
+# The window carries the program's icon: 32 by 32, its lettering's 154 opaque pixels.
+icon=$(xprop -id "$main" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //' | tr -d ' ' | tr ',' '\n' |
+  awk 'NR <= 2 {printf "%s ", $0} NR > 2 && $0 != 0 {lit++} END {print lit + 0}')
+[ "$icon" = "32 32 154" ] || fail "the window's icon is not the program's (width height lit: $icon)"
 
 # Space (button 0) starts a game: the title goes, the player's disc appears at once.
 xdotool keydown space
