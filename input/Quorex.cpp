@@ -186,18 +186,18 @@ void TQUOREX::WriteDefaultKeyMap() {
   KeyMap[0][4] = DIK_S;
   KeyMap[0][5] = DIK_D;
   for (int i = 0; i < 10; ++i) KeyMap[0][6 + i] = DIK_1 + i;  // 1 to 9, then 0
-  KeyMap[0][32] = DIK_UP;
-  KeyMap[1][32] = DIK_NUMPAD8;
-  KeyMap[0][33] = DIK_DOWN;
-  KeyMap[1][33] = DIK_NUMPAD2;
-  KeyMap[0][34] = DIK_LEFT;
-  KeyMap[1][34] = DIK_NUMPAD4;
-  KeyMap[0][35] = DIK_RIGHT;
-  KeyMap[1][35] = DIK_NUMPAD6;
-  KeyMap[1][36] = DIK_NUMPAD7;
-  KeyMap[1][37] = DIK_NUMPAD9;
-  KeyMap[1][38] = DIK_NUMPAD1;
-  KeyMap[1][39] = DIK_NUMPAD3;
+  KeyMap[0][KeyMapUp] = DIK_UP;
+  KeyMap[1][KeyMapUp] = DIK_NUMPAD8;
+  KeyMap[0][KeyMapDown] = DIK_DOWN;
+  KeyMap[1][KeyMapDown] = DIK_NUMPAD2;
+  KeyMap[0][KeyMapLeft] = DIK_LEFT;
+  KeyMap[1][KeyMapLeft] = DIK_NUMPAD4;
+  KeyMap[0][KeyMapRight] = DIK_RIGHT;
+  KeyMap[1][KeyMapRight] = DIK_NUMPAD6;
+  KeyMap[1][KeyMapUpLeft] = DIK_NUMPAD7;
+  KeyMap[1][KeyMapUpRight] = DIK_NUMPAD9;
+  KeyMap[1][KeyMapDownLeft] = DIK_NUMPAD1;
+  KeyMap[1][KeyMapDownRight] = DIK_NUMPAD3;
 }
 
 void TQUOREX::Initialize() {
@@ -364,14 +364,14 @@ bool TQUOREX::ReadKeyboard(DIJOYSTATE& reading) {
   const auto key = [this](int entry) {
     return KeyDown(KeyMap[0][entry]) | KeyDown(KeyMap[1][entry]);
   };
-  for (int i = 0; i < 32; ++i) reading.rgbButtons[i] = key(i);
+  for (int i = 0; i < KeyMapButtons; ++i) reading.rgbButtons[i] = key(i);
   const auto on = [&](int entry) { return (key(entry) & 0x80) != 0; };
   std::int32_t x = 0;
   std::int32_t y = 0;
-  if (on(32) || on(36) || on(37)) y -= AxisFull;
-  if (on(33) || on(38) || on(39)) y += AxisFull;
-  if (on(34) || on(36) || on(38)) x -= AxisFull;
-  if (on(35) || on(37) || on(39)) x += AxisFull;
+  if (on(KeyMapUp) || on(KeyMapUpLeft) || on(KeyMapUpRight)) y -= AxisFull;
+  if (on(KeyMapDown) || on(KeyMapDownLeft) || on(KeyMapDownRight)) y += AxisFull;
+  if (on(KeyMapLeft) || on(KeyMapUpLeft) || on(KeyMapDownLeft)) x -= AxisFull;
+  if (on(KeyMapRight) || on(KeyMapUpRight) || on(KeyMapDownRight)) x += AxisFull;
   reading.lX = x;
   reading.lY = y;
   return true;

@@ -89,6 +89,12 @@ class TQUOREX : public TComponent {
   static constexpr std::int32_t MaxJoysticks = 16;
   // Devices in all (keyboard, mouse and the controller slots): indices 0 to 17.
   static constexpr std::int32_t DeviceCount = FirstJoystickIndex + MaxJoysticks;
+  // The key map's entries: one per button (0 to 31), then the eight directions.
+  static constexpr int KeyMapButtons = 32;
+  static constexpr int KeyMapUp = 32, KeyMapDown = 33, KeyMapLeft = 34, KeyMapRight = 35,
+                       KeyMapUpLeft = 36, KeyMapUpRight = 37, KeyMapDownLeft = 38,
+                       KeyMapDownRight = 39;
+  static constexpr int KeyMapEntries = 40;
 
   // Sets the defaults (DeadZone 30, AutoInitialize, foreground, [dioHaltOnError]); opens
   // nothing. In the designer a second one on the same owner raises Exception.
@@ -141,8 +147,9 @@ class TQUOREX : public TComponent {
   IDirectInputDevice8A* Mouse = nullptr;
   std::unique_ptr<TStringList> JoystickNames;          // product name of each filled slot
   IDirectInputDevice8A* Joysticks[MaxJoysticks] = {};  // an empty slot holds nothing
-  // DIK_ codes; entries 0-31 buttons, 32-39 directions; a code outside 0-255 is no key.
-  std::int32_t KeyMap[2][40] = {};
+  // DIK_ codes, two keys per entry (KeyMapButtons, KeyMapUp ...); a code outside 0-255 is no
+  // key.
+  std::int32_t KeyMap[2][KeyMapEntries] = {};
   DIJOYSTATE InputState = {};
   std::int32_t JoystickCount = 0;
   bool ForceFeedbackFound[DeviceCount] = {};  // by device index
