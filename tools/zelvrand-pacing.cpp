@@ -27,8 +27,10 @@ double CpuSeconds() {
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// The SDL presenter behind the main window's drawing surface, which times its presents.
+// The SDL presenter behind the main window's drawing surface, which times its presents; null
+// when there is none to time (no window, or its drawing surface could not be set up).
 TSdlVideoOutput* Video() {
+  if (Form1 == nullptr || Form1->DXDraw == nullptr) return nullptr;
   return dynamic_cast<TSdlVideoOutput*>(Form1->DXDraw->Video());
 }
 }  // namespace
@@ -80,6 +82,10 @@ int main(int argc, char** argv) {
   int tick = 0;
   double cpuStart = 0;
   double bullets = 0;
+  if (Form1 == nullptr) {
+    std::fprintf(stderr, "zelvrand-pacing: the main window could not be made\n");
+    return 1;
+  }
   auto original = Form1->DXTimer->OnTimer;
   Form1->DXTimer->OnTimer = [&](TComponent* sender, std::int32_t lag) {
     // The game starts as the frame tick starts one (its first step comes with the next tick),
@@ -92,11 +98,16 @@ int main(int argc, char** argv) {
       PlayerSprite->Collisioned = false;
     }
     original(sender, lag);
+    TSdlVideoOutput* video = Video();
+    if (video == nullptr) {
+      Application->Terminate();
+      return;
+    }
     ++tick;
     if (tick > warmUp && Playing) bullets += EnemySprite->Count();
-    if (tick == 1 && spinUs >= 0) Video()->SetSpinNs(spinUs * 1000);
+    if (tick == 1 && spinUs >= 0) video->SetSpinNs(spinUs * 1000);
     if (tick == warmUp) {
-      Video()->RecordIntervals(true);
+      video->RecordIntervals(true);
       cpuStart = CpuSeconds();
     }
     if (tick == warmUp + frames) Application->Terminate();
@@ -105,6 +116,10 @@ int main(int argc, char** argv) {
   Application->Run();
   const double cpu = CpuSeconds() - cpuStart;
   TSdlVideoOutput* video = Video();
+  if (video == nullptr) {
+    std::fprintf(stderr, "zelvrand-pacing: the main window presents through no SDL video output\n");
+    return 1;
+  }
   const double period = 1000.0 / video->RefreshHz();
   std::printf("renderer %s, own pacing %s, refresh period %.3f ms, spin window %ld us\n",
               video->RendererName().c_str(), video->Pacing() ? "on" : "off", period,
