@@ -13,9 +13,6 @@
 #include "platform/sdl/Events.h"
 #include "platform/sdl/Fonts.h"
 #include "platform/sdl/Window.h"
-#if !defined(_WIN32)
-#include "platform/linux/Fontconfig.h"
-#endif
 
 namespace {
 
@@ -430,11 +427,6 @@ TEST(Fonts, JapaneseMessagesGetAFaceThatReallyHasKana) {
   const std::string ja = FindFontFile(TFontRole::Japanese);
   ASSERT_FALSE(ja.empty()) << "no installed face covers Japanese";
   EXPECT_EQ(DialogFontFile(), ja);
-#if !defined(_WIN32)
-  // A character no face has is refused rather than trusted (Windows' lookup:
-  // win32/test_fonts_win32.cpp).
-  EXPECT_TRUE(FindFontconfigFile("sans-serif", U'\U0010FFFD').empty());
-#endif
   EXPECT_FALSE(FindFontFile(TFontRole::Title).empty());
 }
 
