@@ -4,8 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeDirectInput.h"
+#include "FileText.h"
 #include "SimHarness.h"
 #include "WorkingFolder.h"
 #include "game/Unit1.h"
@@ -86,11 +85,6 @@ class TStartupEnvironment : public ::testing::Environment {
 
 ::testing::Environment* const gEnvironment =
     ::testing::AddGlobalTestEnvironment(new TStartupEnvironment);
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(StartUp, CreateHandlerRunsOnTheCompleteWindowBeforeItIsShown) {
   ASSERT_NE(Form1, nullptr);
@@ -194,7 +188,7 @@ TEST_F(StoredForm, FourPicturesFromTheAssets) {
 TEST_F(StoredForm, HandlersWiredByName) {
   fs::current_path(gFolder);
   // OnCreate reads the best level.
-  std::ofstream(gFolder / "Lank.dat", std::ios::binary) << "12\r\n";
+  WriteFile(gFolder / "Lank.dat", "12\r\n");
   ASSERT_TRUE(Form1->OnCreate);
   Form1->OnCreate(Form1);
   EXPECT_EQ(HighScore, 12);

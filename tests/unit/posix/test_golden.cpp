@@ -23,8 +23,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -32,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileText.h"
 #include "WorkingFolder.h"
 
 namespace fs = std::filesystem;
@@ -39,11 +38,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path GoldenFolder = fs::path(ZELVRAND_SOURCE_DIR) / "tests" / "golden";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> ListCases() {
   std::vector<std::string> cases;

@@ -7,8 +7,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <regex>
 #include <string>
@@ -17,17 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include "FileText.h"
 #include "WorkingFolder.h"
 #include "platform/Classes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void Save(const std::string& level) {
   TStringList list;

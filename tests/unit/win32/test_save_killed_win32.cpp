@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <regex>
 #include <string>
@@ -15,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileText.h"
 #include "WinTest.h"
 #include "WorkingFolder.h"
 #include "platform/Classes.h"
@@ -24,11 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* ChildVariable = "ZELVRAND_SAVE_KILLED_FOLDER";
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void Save(const std::string& level) {
   TStringList list;
