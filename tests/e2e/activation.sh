@@ -15,15 +15,8 @@ wait_pixel "$main" 232 502 "48,128,128" 5
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$GAME_PID/stat"; }
 
 # Another program's window takes the focus.
-xmessage -title "another program" "another program" >/dev/null 2>&1 &
-E2E_PIDS+=($!)
-other=
-for _ in $(seq 1 100); do
-  other=$(xdotool search --onlyvisible --name '^another program$' 2>/dev/null | head -n 1 || true)
-  [ -n "$other" ] && break
-  sleep 0.1
-done
-[ -n "$other" ] || fail "the other program's window did not appear"
+open_other_program
+other=$OTHER_WINDOW
 xdotool windowfocus --sync "$other"
 sleep 0.5
 screenshot "$main" "$E2E_TMP/still1.png"

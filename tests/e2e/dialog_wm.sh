@@ -132,15 +132,8 @@ comes_above() {
 comes_above "$result" "$main" || fail "the box is not above its main window"
 
 # Another program's window goes above the box: the box is not kept above everything.
-xmessage -title "another program" "another program" >/dev/null 2>&1 &
-E2E_PIDS+=($!)
-other=
-for _ in $(seq 1 100); do
-  other=$(xdotool search --onlyvisible --name '^another program$' 2>/dev/null | head -n 1 || true)
-  [ -n "$other" ] && break
-  sleep 0.1
-done
-[ -n "$other" ] || fail "the other program's window did not appear"
+open_other_program
+other=$OTHER_WINDOW
 xdotool windowactivate "$other"
 comes_above "$other" "$result" || fail "another program's window stays below the box"
 # Raising the game's main window brings its box up with it, above it. (The window manager may

@@ -113,6 +113,22 @@ wait_main() {
   fail "the main window did not appear"
 }
 
+# Opens another program's window, captioned "another program" (xmessage, ended with the test),
+# and leaves its id in OTHER_WINDOW once it shows.
+OTHER_WINDOW=
+open_other_program() {
+  xmessage -title "another program" "another program" >/dev/null 2>&1 &
+  E2E_PIDS+=($!)
+  OTHER_WINDOW=
+  local end=$((SECONDS + 10))
+  while [ -z "$OTHER_WINDOW" ]; do
+    [ $SECONDS -lt $end ] || fail "the other program's window did not appear"
+    sleep 0.1
+    OTHER_WINDOW=$(xdotool search --onlyvisible --name '^another program$' 2>/dev/null |
+      head -n 1 || true)
+  done
+}
+
 # Dismisses box $1 with a real key press and waits until it is gone.
 dismiss() {
   focus "$1"
