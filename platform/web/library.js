@@ -5,7 +5,8 @@
 //     the title face fetched into /fonts, and SDL told to take the keys from the canvas;
 //   - the page's hooks: hiding or leaving the page saves the best level and stores the
 //     working folder in IndexedDB; a click anywhere gives the canvas the keyboard;
-//   - the message boxes, elements over the canvas (platform/web/Dialog.cpp).
+//   - the message boxes, elements over the canvas (platform/web/Dialog.cpp);
+//   - the canvas the frames are put into (platform/web/Video.cpp).
 
 mergeInto(LibraryManager.library, {
   // A save must never pause the program: it runs from the page's hide handlers, which cannot
@@ -324,6 +325,69 @@ mergeInto(LibraryManager.library, {
       ZelvrandPage.hideBox(box);
       box.element.remove();
     },
+  },
+
+  // --- the canvas ----------------------------------------------------------------------------
+  // The program keeps the frame in its memory in the canvas's byte order; a present puts the
+  // part that changed, straight from a view of that memory. A canvas whose pixels the browser
+  // dropped (its context lost and restored, or its size set again) gets the whole frame next.
+  $ZelvrandCanvas: {
+    context: null,
+    image: null,
+    whole: true,
+
+    open: function(width, height) {
+      var canvas = Module['canvas'];
+      if (!canvas) return 0;
+      if (canvas.width != width || canvas.height != height) {
+        canvas.width = width;
+        canvas.height = height;
+      }
+      var context = canvas.getContext('2d', { alpha: false });
+      if (!context) return 0;
+      ZelvrandCanvas.context = context;
+      ZelvrandCanvas.whole = true;
+      canvas.addEventListener('contextrestored', function() { ZelvrandCanvas.whole = true; });
+      return 1;
+    },
+
+    put: function(rgba, width, height, x, y, w, h) {
+      var context = ZelvrandCanvas.context;
+      if (!context || context.isContextLost && context.isContextLost()) {
+        ZelvrandCanvas.whole = true;
+        return 0;
+      }
+      var canvas = context.canvas;
+      if (canvas.width != width || canvas.height != height) {
+        canvas.width = width;
+        canvas.height = height;
+        ZelvrandCanvas.whole = true;
+      }
+      // The view goes stale when the program's memory grows (its buffer is replaced).
+      var image = ZelvrandCanvas.image;
+      if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset != rgba ||
+          image.width != width || image.height != height) {
+        image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
+                              width, height);
+        ZelvrandCanvas.image = image;
+      }
+      if (ZelvrandCanvas.whole) {
+        context.putImageData(image, 0, 0);
+        ZelvrandCanvas.whole = false;
+      } else if (w > 0 && h > 0) {
+        context.putImageData(image, 0, 0, x, y, w, h);
+      }
+      return 1;
+    },
+  },
+
+  zelvrand_canvas_open__deps: ['$ZelvrandCanvas'],
+  zelvrand_canvas_open: function(width, height) {
+    return ZelvrandCanvas.open(width, height);
+  },
+  zelvrand_canvas_put__deps: ['$ZelvrandCanvas'],
+  zelvrand_canvas_put: function(rgba, width, height, x, y, w, h) {
+    return ZelvrandCanvas.put(rgba, width, height, x, y, w, h);
   },
 
   zelvrand_page_watch__deps: ['$ZelvrandPage'],
