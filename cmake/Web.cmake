@@ -5,8 +5,12 @@
 # Google Benchmark, with scripts/lib/web-deps.sh; FONT_DIR with tools/subset-fonts.sh).
 #
 # It makes, under ZELVRAND_WEB_OUTPUT:
-#   site/             the page: index.html, zelvrand.js, zelvrand.wasm and fonts/ (the two
-#                     bundled faces and their licences); every file a static server must serve
+#   site/             the page: index.html, zelvrand.js, zelvrand.wasm, fonts/ (the two
+#                     bundled faces and their licences), touch.js (the touch controls), the web
+#                     app manifest with icons/ (the program icon at whole factors) and sw.js
+#                     (the service worker that keeps the site for offline play); beside each
+#                     file that compresses, FILE.gz and FILE.br; every file a static server
+#                     must serve
 #   zelvrand-sim.js   the simulator for node (with its .wasm), run from any working folder:
 #                     node build-web/zelvrand-sim.js ARGS; it finds its faces in fonts/ beside it
 #   bench_tick.js     the tick benchmark for node
@@ -35,6 +39,8 @@ set(ZELVRAND_PLATFORM_LIBRARIES SDL2_ttf::SDL2_ttf-static SDL2::SDL2-static)
 
 set(web ${CMAKE_CURRENT_SOURCE_DIR}/platform/web)
 list(APPEND ZELVRAND_FOLDERS platform/posix platform/web)
+# The icon writer makes the page's icons from the program icon (run under node).
+list(APPEND ZELVRAND_TOOLS zelvrand-icon-png)
 
 # Errors are C++ exceptions everywhere (the error box shows them), so they must be caught.
 target_compile_options(zelvrand_options INTERFACE -fexceptions)
@@ -64,7 +70,7 @@ function(zelvrand_web_programs)
   target_link_options(zelvrand PRIVATE -sENVIRONMENT=web -sASYNCIFY -sASYNCIFY_STACK_SIZE=131072)
   set_target_properties(zelvrand PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${site})
 
-  foreach(program zelvrand-sim bench_tick bench_sprite)
+  foreach(program zelvrand-sim zelvrand-icon-png bench_tick bench_sprite)
     if(TARGET ${program})
       target_link_options(${program} PRIVATE ${ZELVRAND_WEB_NODE_OPTIONS})
       set_target_properties(${program} PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${out})
@@ -81,12 +87,34 @@ function(zelvrand_web_programs)
       list(APPEND copies ${folder}/${file})
     endforeach()
   endforeach()
-  add_custom_command(OUTPUT ${site}/index.html
-    COMMAND ${CMAKE_COMMAND} -E copy ${web}/index.html ${site}/index.html
-    DEPENDS ${web}/index.html VERBATIM)
+  foreach(file touch.js manifest.webmanifest)
+    add_custom_command(OUTPUT ${site}/${file}
+      COMMAND ${CMAKE_COMMAND} -E copy ${web}/${file} ${site}/${file}
+      DEPENDS ${web}/${file} VERBATIM)
+    list(APPEND copies ${site}/${file})
+  endforeach()
+  set(icon ${CMAKE_CURRENT_SOURCE_DIR}/assets/Zelvrand.ico)
   add_custom_command(OUTPUT ${site}/favicon.ico
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/assets/Zelvrand.ico
-            ${site}/favicon.ico
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/assets/Zelvrand.ico VERBATIM)
-  add_custom_target(web-site ALL DEPENDS ${copies} ${site}/index.html ${site}/favicon.ico)
+    COMMAND ${CMAKE_COMMAND} -E copy ${icon} ${site}/favicon.ico DEPENDS ${icon} VERBATIM)
+  list(APPEND copies ${site}/favicon.ico)
+  # The program icon (32 by 32) at whole factors, every pixel repeated, for the manifest and
+  # the page: by the program's own icon reader, run under node.
+  foreach(scale 1 2 4 6 16)
+    math(EXPR size "32 * ${scale}")
+    add_custom_command(OUTPUT ${site}/icons/icon-${size}.png
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${site}/icons
+      COMMAND node ${out}/zelvrand-icon-png.js ${icon} ${scale} ${site}/icons/icon-${size}.png
+      DEPENDS zelvrand-icon-png ${icon} VERBATIM)
+    list(APPEND copies ${site}/icons/icon-${size}.png)
+  endforeach()
+  # Last, once everything else is there: the page, the service worker's list and version, the
+  # compressed copies (tools/web-site.py).
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/web-site.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tools/web-site.py ${web} ${site}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${copies} zelvrand ${web}/index.html ${web}/sw.js
+            ${CMAKE_CURRENT_SOURCE_DIR}/tools/web-site.py
+    VERBATIM)
+  add_custom_target(web-site ALL DEPENDS ${stamp})
 endfunction()

@@ -2,9 +2,12 @@
 # (scripts/web.sh --build-only; scripts/test.sh does that and passes
 # -DZELVRAND_WEB_BUILD=build-web):
 #   web.golden     the golden traces replayed byte for byte by the node simulator
-#   web.site_size  the whole site within 3 MiB
+#   web.site_size  the whole site within 3 MiB, its precompressed copies true to their files
 #   web.page       the page in headless Chromium, against the native simulator's frames
 #   web.ratios     the same frames at the device pixel ratios of real screens
+#   web.visitors   phones (touch), small and high-density windows, the loading indicator, the
+#                  browsers without what the game needs, offline play and a new build
+#   web.firefox    a game and the best level over a reload in Firefox ESR
 #   web.command    bash scripts/web.sh serving the site (only for the source tree's build-web)
 set(ZELVRAND_WEB_BUILD "" CACHE PATH "A browser build (scripts/web.sh) for the web tests")
 if(ZELVRAND_WEB_BUILD)
@@ -16,11 +19,14 @@ if(ZELVRAND_WEB_BUILD)
   add_test(NAME web.page
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/page.sh ${ZELVRAND_WEB_BUILD}
                    $<TARGET_FILE:zelvrand-sim>)
-  add_test(NAME web.ratios
-           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/page.sh ${ZELVRAND_WEB_BUILD}
-                   $<TARGET_FILE:zelvrand-sim> ratios.mjs)
-  # Chromium and a game played in real time: one at a time, after the unit tests.
-  set_tests_properties(web.page web.ratios PROPERTIES TIMEOUT 600 LABELS web)
+  foreach(test ratios visitors firefox)
+    add_test(NAME web.${test}
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/page.sh ${ZELVRAND_WEB_BUILD}
+                     $<TARGET_FILE:zelvrand-sim> ${test}.mjs)
+  endforeach()
+  # The browsers and games played in real time: one at a time, after the unit tests.
+  set_tests_properties(web.page web.ratios web.visitors web.firefox PROPERTIES TIMEOUT 600
+                       LABELS web)
 endif()
 # The one command: scripts/web.sh builds (nothing to do after the build above), serves the site
 # on 127.0.0.1 and ends normally on SIGINT and SIGTERM.

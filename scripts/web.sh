@@ -26,7 +26,8 @@ esac
 
 build="$here/build-web"
 mkdir -p "$build"
-ensure_packages emscripten cmake make nodejs node-acorn
+# brotli: the site's precompressed .br files (tools/web-site.py); python3 finishes the site.
+ensure_packages emscripten cmake make nodejs node-acorn brotli python3
 bash "$here/scripts/lib/web-deps.sh" "$build"
 # Emscripten's JavaScript optimiser runs on the node first on PATH and needs Debian's modules.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}

@@ -39,10 +39,17 @@ mergeInto(LibraryManager.library, {
       FS.mount(IDBFS, {}, ZelvrandPage.folder);
       FS.chdir(ZelvrandPage.folder);
       addRunDependency('zelvrand-folder');
-      // A load that fails lets the game start all the same, as on a first visit; every save
-      // tries the store again.
+      // A load that fails lets the game start all the same (with the open error box of a
+      // missing Lank.dat), and the page says that nothing will be kept; every save tries the
+      // store again.
       ZelvrandPage.load(function(error) {
-        if (error) console.warn('Zelvrand: the browser storage cannot be read: ' + error);
+        if (error) {
+          console.warn('Zelvrand: the browser storage cannot be read: ' + error);
+          ZelvrandPage.unreadable = true;
+          if (Module['zelvrandStorageMissing']) Module['zelvrandStorageMissing'](error);
+        } else {
+          ZelvrandPage.seed();
+        }
         removeRunDependency('zelvrand-folder');
       });
       addRunDependency('zelvrand-fonts');
@@ -63,11 +70,12 @@ mergeInto(LibraryManager.library, {
         // or after the page has finished loading).
         canvas.focus();
         window.addEventListener('load', function() { canvas.focus(); });
-        // The canvas keeps the keyboard: a click anywhere on the page (the boxes included)
-        // gives it back instead of taking it away.
+        // The canvas keeps the keyboard: a click anywhere on the page gives it back instead of
+        // taking it away; while a box is open, the box keeps it (links still work).
         document.addEventListener('mousedown', function(event) {
+          if (event.target.closest && event.target.closest('a')) return;
           event.preventDefault();
-          canvas.focus();
+          ZelvrandPage.focusTop();
         }, true);
       }
     },
@@ -105,6 +113,18 @@ mergeInto(LibraryManager.library, {
 
     // The folder's paths in the database, as far as this page knows them.
     stored: {},
+
+    // A first visit finds the best level a packaged game ships, 0, so that it opens on the
+    // title; it is stored with the next save.
+    seed: function() {
+      var file = ZelvrandPage.folder + '/Lank.dat';
+      if (FS.analyzePath(file).exists) return;
+      try {
+        FS.writeFile(file, '0\r\n');
+      } catch (e) {
+        console.warn('Zelvrand: the best level cannot be prepared: ' + e);
+      }
+    },
 
     load: function(done) {
       var entries = {};
@@ -149,11 +169,16 @@ mergeInto(LibraryManager.library, {
     // Stores every file of the working folder in IndexedDB and drops the ones gone from it,
     // in one transaction whose requests are all made now and then committed: the page may be
     // on its way out. A failure is reported by the file it concerns (in the create error box).
+    // Whether the storage could not even be read as the page opened: the visitor has been told
+    // then (the open error box, the page's notice), and a failed store says nothing new.
+    unreadable: false,
+
     store: function() {
       var files = [];
       var report = function(error) {
         if (!error) return;
         console.warn('Zelvrand: the browser storage cannot be written: ' + error);
+        if (ZelvrandPage.unreadable) return;
         var name = allocateUTF8(files.length ? files[0] : '.');
         _ZelvrandStoreFailed(name);
         _free(name);
@@ -236,6 +261,30 @@ mergeInto(LibraryManager.library, {
         ZelvrandPage.held = {};
         boxes.forEach(function(box) { box.stale = {}; });
       });
+      // A tap closes the box as a fresh key does: a touch that began while the box was open,
+      // anywhere on the page; a finger already down when it opened does nothing.
+      window.addEventListener('pointerdown', function(event) {
+        var top = boxes[boxes.length - 1];
+        if (!top || event.pointerType == 'mouse') return;
+        event.preventDefault();
+        top.taps[event.pointerId] = true;
+      }, true);
+      window.addEventListener('pointerup', function(event) {
+        var top = boxes[boxes.length - 1];
+        if (!top || event.pointerType == 'mouse') return;
+        event.preventDefault();
+        if (top.taps[event.pointerId]) ZelvrandPage.dismiss(top);
+      }, true);
+      window.addEventListener('pointercancel', function(event) {
+        boxes.forEach(function(box) { delete box.taps[event.pointerId]; });
+      }, true);
+    },
+
+    // The keyboard goes to the innermost open box, else to the canvas.
+    focusTop: function() {
+      var boxes = ZelvrandPage.boxes;
+      var target = boxes.length ? boxes[boxes.length - 1].element : Module['canvas'];
+      if (target && document.activeElement !== target) target.focus({ preventScroll: true });
     },
 
     layer: function() {
@@ -254,10 +303,15 @@ mergeInto(LibraryManager.library, {
       var element = document.createElement('div');
       element.className = 'box';
       element.hidden = true;
+      // Announced as a message that wants an answer; it holds the keyboard while it is open.
       element.setAttribute('role', 'alertdialog');
-      element.setAttribute('aria-label', caption);
+      element.setAttribute('aria-modal', 'true');
+      element.setAttribute('aria-labelledby', 'box-caption-' + id);
+      element.setAttribute('aria-describedby', 'box-text-' + id);
+      element.tabIndex = -1;
       var title = document.createElement('div');
       title.className = 'box-caption';
+      title.id = 'box-caption-' + id;
       title.textContent = caption;
       var body = document.createElement('div');
       body.className = 'box-body';
@@ -270,7 +324,10 @@ mergeInto(LibraryManager.library, {
       }
       var message = document.createElement('div');
       message.className = 'box-text';
+      message.id = 'box-text-' + id;
       message.textContent = text;
+      // Read out (and drawn) as Japanese where it is.
+      if (/[\u3040-\u30ff\u3400-\u9fff\uff00-\uffef]/.test(text)) message.lang = 'ja';
       body.appendChild(message);
       var buttons = document.createElement('div');
       buttons.className = 'box-buttons';
@@ -282,7 +339,7 @@ mergeInto(LibraryManager.library, {
       element.appendChild(title);
       element.appendChild(body);
       element.appendChild(buttons);
-      var box = { id: id, element: element, closed: false, open: false, stale: {} };
+      var box = { id: id, element: element, closed: false, open: false, stale: {}, taps: {} };
       ok.addEventListener('click', function() {
         var boxes = ZelvrandPage.boxes;
         if (boxes[boxes.length - 1] === box) ZelvrandPage.dismiss(box);
@@ -300,6 +357,7 @@ mergeInto(LibraryManager.library, {
       ZelvrandPage.boxes.push(box);
       ZelvrandPage.layer().appendChild(box.element);
       box.element.hidden = false;
+      ZelvrandPage.focusTop();
     },
 
     dismiss: function(box) {
@@ -316,6 +374,9 @@ mergeInto(LibraryManager.library, {
       var at = boxes.indexOf(box);
       if (at >= 0) boxes.splice(at, 1);
       if (boxes.length) boxes[boxes.length - 1].element.classList.remove('behind');
+      // The keyboard goes back where it was before the box: the next box, else the canvas.
+      if (box.element.contains(document.activeElement) || document.activeElement === document.body)
+        ZelvrandPage.focusTop();
     },
 
     removeBox: function(id) {

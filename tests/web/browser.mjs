@@ -35,3 +35,36 @@ export async function launchChromium(viewport) {
   };
   return { browser, close };
 }
+
+// Headless Firefox ESR for the browser tests: Debian's firefox-esr, driven through WebDriver
+// BiDi, a fresh profile of its own, with no updates, telemetry or first-run pages.
+//
+//   const { browser, close } = await launchFirefox({ width, height })
+export async function launchFirefox(viewport) {
+  const profile = await mkdtemp(join(tmpdir(), 'zelvrand-firefox-'));
+  let browser;
+  try {
+    browser = await puppeteer.launch({
+      browser: 'firefox',
+      executablePath: process.env.FIREFOX ?? '/usr/bin/firefox-esr',
+      headless: true,
+      userDataDir: profile,
+      defaultViewport: { ...viewport, deviceScaleFactor: 1 },
+      timeout: 60000,
+      extraPrefsFirefox: {
+        'app.update.enabled': false,
+        'datareporting.policy.dataSubmissionEnabled': false,
+        'toolkit.telemetry.enabled': false,
+        'browser.shell.checkDefaultBrowser': false,
+      },
+    });
+  } catch (e) {
+    await rm(profile, { recursive: true, force: true });
+    throw e;
+  }
+  const close = async () => {
+    await browser.close();
+    await rm(profile, { recursive: true, force: true });
+  };
+  return { browser, close };
+}

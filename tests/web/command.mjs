@@ -8,6 +8,7 @@ import { spawn } from 'node:child_process';
 import { readFile, stat } from 'node:fs/promises';
 import { request } from 'node:http';
 import { join } from 'node:path';
+import { brotliDecompressSync } from 'node:zlib';
 
 const [root] = process.argv.slice(2);
 if (!root) {
@@ -23,14 +24,17 @@ const check = (ok, what) => {
   return ok;
 };
 
-// A raw request (the path as it is, dots and all), answered with status, type and body.
-function get(port, path, method = 'GET') {
+// A raw request (the path as it is, dots and all), answered with status, type, headers and
+// body.
+function get(port, path, method = 'GET', headers = {}) {
   return new Promise((done, fail) => {
-    const req = request({ host: '127.0.0.1', port, path, method }, (res) => {
+    const req = request({ host: '127.0.0.1', port, path, method, headers }, (res) => {
       const parts = [];
       res.on('data', (part) => parts.push(part));
-      res.on('end', () =>
-        done({ status: res.statusCode, type: res.headers['content-type'], body: Buffer.concat(parts) }));
+      res.on('end', () => done({
+        status: res.statusCode, type: res.headers['content-type'], headers: res.headers,
+        body: Buffer.concat(parts),
+      }));
     });
     req.on('error', fail);
     req.end();
@@ -86,6 +90,25 @@ async function run(signal) {
       const answer = await get(port, path);
       check(answer.status !== 200, `nothing outside the site: ${path} gives ${answer.status}`);
     }
+    const root = await get(port, '//');
+    check(root.status === 200 && root.body.toString().includes('<canvas id="canvas"'),
+      `GET // is the page too (${root.status})`);
+    // As a real site: the precompressed file where the browser takes it, validators, a short
+    // cache lifetime.
+    const packed = await get(port, '/zelvrand.wasm', 'GET', { 'Accept-Encoding': 'gzip, deflate, br' });
+    const plain = await readFile(join(site, 'zelvrand.wasm'));
+    check(packed.status === 200 && packed.headers['content-encoding'] === 'br' &&
+          packed.headers.vary === 'Accept-Encoding' &&
+          brotliDecompressSync(packed.body).equals(plain),
+      `the program goes out compressed: ${packed.headers['content-encoding']}, ${packed.body.length} bytes for ${plain.length}`);
+    const lifetime = packed.headers['cache-control'] ?? '';
+    check(/max-age=\d+/.test(lifetime) && !/no-store/.test(lifetime) &&
+          Boolean(packed.headers.etag) && Boolean(packed.headers['last-modified']),
+      `with validators and a short lifetime (${lifetime}, ETag ${packed.headers.etag})`);
+    const again = await get(port, '/zelvrand.wasm', 'GET',
+      { 'Accept-Encoding': 'gzip, deflate, br', 'If-None-Match': packed.headers.etag });
+    check(again.status === 304 && again.body.length === 0,
+      `a browser that has it gets 304 and no body (${again.status}, ${again.body.length} bytes)`);
     const post = await get(port, '/', 'POST');
     check(post.status === 405, `it only hands files out: POST gives ${post.status}`);
 

@@ -45,9 +45,10 @@ await session(check, 'first visit, a game, the best level over a reload', {}, as
   const size = await (await page.$('#canvas')).boundingBox();
   check(size.width === 480 && size.height === 584,
     `the canvas is ${size.width}x${size.height} CSS pixels at a 900x900 window`);
-  const first = await t.box(() => true, 'a box on the first visit');
-  check(first.text === 'ファイル Lank.dat は開けません.' && first.caption === 'Zelvrand' && first.stop,
-    `the first visit shows the open error box: "${first.caption}" "${first.text}", stop icon ${first.stop}`);
+  // A first visit starts from the best level a packaged game ships, 0: no box, the title.
+  await t.waitFrames(10);
+  const open = await t.boxes();
+  check(open.length === 0, `the first visit opens with no box (${open.map((b) => b.text).join(', ') || 'none'})`);
   check((await t.focused()) === 'canvas', 'the canvas has the keyboard on load');
   await writeFile(join(site, '..', 'web-first-visit.png'), await page.screenshot());
   // Elsewhere the keyboard goes nowhere near the game; a click on the canvas takes it back.
@@ -57,8 +58,6 @@ await session(check, 'first visit, a game, the best level over a reload', {}, as
   check(away !== 'canvas' && (await t.focused()) === 'canvas',
     `a click on the canvas gives it the keyboard (before: ${away || 'nothing'})`);
 
-  await t.tap('Enter');
-  await t.noBox('Enter closes the open error box', 3000);
   await t.waitFrames(3);
   const title = await t.shot();
   check(pixel(title, 200, 300).join() === '255,255,255' && pixel(title, 5, 5).join() === '0,0,0',
@@ -181,20 +180,20 @@ await session(check, 'first visit, a game, the best level over a reload', {}, as
     `the canvas is ${double} at a 960x1168 window, ${single} at 959x1168`);
 });
 
-// A reload right after the first visit's box keeps the best level too (0 then): the page's
-// first write to its storage is made while it unloads. Three fresh browsers, as a write lost
-// that way is lost only now and then.
+// A reload right after the first visit stores the best level too (0 then): the page's first
+// write to its storage is made while it unloads. Three fresh browsers, as a write lost that way
+// is lost only now and then.
 for (let round = 1; round <= 3; ++round) {
   await session(check, `a reload right after the first visit (${round} of 3)`, {}, async (t) => {
     const { page } = t;
     await page.goto(`${url}`, { waitUntil: 'load' });
-    await t.box(() => true, 'a box on the first visit');
-    await t.tap('Enter');
-    await t.noBox('the open error box closes', 3000);
+    await t.waitFrames(10);
     await page.reload({ waitUntil: 'load' });
     await t.waitFrames(10);
     const open = await t.boxes();
-    check(open.length === 0, `after the reload no box (${open.map((b) => b.text).join(', ') || 'none'})`);
+    const stored = await page.evaluate(storedBestLevel);
+    check(open.length === 0 && stored === '0\r\n',
+      `after the reload no box (${open.map((b) => b.text).join(', ') || 'none'}) and the store holds ${JSON.stringify(stored)}`);
   });
 }
 
@@ -215,10 +214,34 @@ const refusals = {
 for (const [name, refuse] of Object.entries(refusals)) await session(check, name, { prepare: refuse }, async (t) => {
   const { page, browser } = t;
   await page.goto(`${url}`, { waitUntil: 'load' });
-  const first = await t.box(() => true, 'a box on the first visit');
-  check(first.text === 'ファイル Lank.dat は開けません.', `the game starts all the same: "${first.text}"`);
-  await t.tap('Enter');
-  await t.noBox('the open error box closes', 3000);
+  if (name === 'a browser without storage') {
+    // Nothing can be read: the open error box, announced, holding the keyboard, in Japanese;
+    // the page says that nothing will be kept.
+    const first = await t.box(() => true, 'a box on the first visit');
+    check(first.text === 'ファイル Lank.dat は開けません.' && first.caption === 'Zelvrand' && first.stop,
+      `the game starts with the open error box: "${first.caption}" "${first.text}", stop icon ${first.stop}`);
+    const shown = await page.evaluate(() => {
+      const box = document.querySelector('#boxes .box:not([hidden])');
+      const described = document.getElementById(box.getAttribute('aria-describedby'));
+      return {
+        role: box.getAttribute('role'), modal: box.getAttribute('aria-modal'),
+        description: described && described.textContent, lang: described && described.lang,
+        focused: document.activeElement === box,
+        notice: document.getElementById('notice').hidden ? null : document.getElementById('notice').textContent,
+      };
+    });
+    check(shown.role === 'alertdialog' && shown.modal === 'true' && shown.description === first.text &&
+          shown.lang === 'ja' && shown.focused,
+      `the box is an alert dialog (${shown.role}, aria-modal ${shown.modal}), described by its text (${shown.lang}), and has the keyboard (${shown.focused})`);
+    check(shown.notice !== null && /no storage/.test(shown.notice),
+      `the page says the browser keeps nothing: ${JSON.stringify(shown.notice)}`);
+    await t.tap('Enter');
+    await t.noBox('the open error box closes', 3000);
+    check((await t.focused()) === 'canvas', 'the closed box gives the keyboard back to the canvas');
+  } else {
+    await t.waitFrames(10);
+    check((await t.boxes()).length === 0, 'the game starts on the title all the same');
+  }
   await t.crashGame();
   await t.closeBoxes();
   // Another tab in front hides the page: it saves, and the store fails.
@@ -228,11 +251,19 @@ for (const [name, refuse] of Object.entries(refusals)) await session(check, name
   await sleep(300);
   await page.bringToFront();
   await other.close();
-  const failed = await t.box(() => true, 'a box once the page is back');
-  check(failed.text === 'ファイル Lank.dat を作成できません.' && failed.stop,
-    `the failed store shows the create error box: "${failed.text}", stop icon ${failed.stop}`);
-  await t.tap('Space');
-  await t.noBox('Space closes the create error box', 3000);
+  if (name === 'a browser without storage') {
+    // Told once as the page opened: the failed store shows no second box.
+    await t.waitFrames(60);
+    const open = await t.boxes();
+    check(open.length === 0,
+      `one box a visit: the failed store shows none (${open.map((b) => b.text).join(', ') || 'none'})`);
+  } else {
+    const failed = await t.box(() => true, 'a box once the page is back');
+    check(failed.text === 'ファイル Lank.dat を作成できません.' && failed.stop,
+      `the failed store shows the create error box: "${failed.text}", stop icon ${failed.stop}`);
+    await t.tap('Space');
+    await t.noBox('Space closes the create error box', 3000);
+  }
   // Nothing else is lost: the best level of the first game is still there.
   await t.crashGame();
   await t.tap('Enter');
@@ -258,9 +289,6 @@ await session(check, 'a game controller', { prepare: () => {
 } }, async (t) => {
   const { page } = t;
   await page.goto(`${url}`, { waitUntil: 'load' });
-  await t.box(() => true, 'a box on the first visit');
-  await t.tap('Enter');
-  await t.noBox('the open error box closes', 3000);
   await t.waitFrames(3);
   await page.evaluate(() => window.zelvrandPad(true, 0));
   await t.waitFrames(5);

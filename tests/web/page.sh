@@ -21,6 +21,7 @@ test=${3:-page.mjs}
 [ -f "$web/site/index.html" ] || { echo "FAIL: no page in $web/site (scripts/web.sh --build-only)"; exit 1; }
 
 ensure_packages chromium nodejs
+[ "$test" != firefox.mjs ] || ensure_packages firefox-esr
 command -v npm >/dev/null || ensure_packages npm
 (
   cd "$here"
