@@ -1,6 +1,8 @@
 #include "game/Unit1.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "game/Unit1Classes.h"
@@ -31,10 +33,37 @@ void TForm1::FormCreate(TComponent*) {
   HighScore = static_cast<std::uint8_t>(StrToIntDef(list->Get(0), 1) & 0xFF);
 }
 
+namespace {
+
+// The best level "Lank.dat" holds now, read as the start-up reads it; none for a file that is
+// missing, empty or not a regular file, or that cannot be read.
+std::optional<std::uint8_t> BestLevelOnDisk() {
+  try {
+    const auto list = std::make_unique<TStringList>();
+    list->LoadFromFile("Lank.dat");
+    return static_cast<std::uint8_t>(StrToIntDef(list->Get(0), 1) & 0xFF);
+  } catch (const Exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
 void TForm1::FormClose(TComponent*, TCloseAction&) {
+  // A game that has just ended counts from its hit: a save made while its result boxes are
+  // open (the program ended under them) keeps a record it beat. Once the boxes are closed
+  // HighScore holds it already; a game still running counts for nothing.
+  std::uint8_t best = Playing ? HighScore : std::max(HighScore, Level);
+  // The file may hold more by now: another copy of the game closed, a backup was put back, or
+  // the file could not be read at start-up. A save never lowers it, and the higher level is
+  // the best before the next game.
+  if (const auto onDisk = BestLevelOnDisk(); onDisk && *onDisk > best) {
+    best = *onDisk;
+    HighScore = best;
+  }
   const auto list = std::make_unique<TStringList>();
   list->Add("");
-  list->Put(0, IntToStr(HighScore));
+  list->Put(0, IntToStr(best));
   // A failed save raises, which keeps the window open; a later close tries again.
   list->SaveToFile("Lank.dat");
 }

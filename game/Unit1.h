@@ -29,7 +29,8 @@ class TForm1 : public TForm {
   void DXTimerTimer(TComponent* sender, std::int32_t lagCount);
   // Seeds the random generator and reads the best level from "Lank.dat".
   void FormCreate(TComponent* sender);
-  // Writes the best level to "Lank.dat".
+  // Writes the best level to "Lank.dat": the higher of HighScore (with the level of a game
+  // that has ended, its boxes still open) and the level the file holds by now.
   void FormClose(TComponent* sender, TCloseAction& action);
   // Hides the pointer and builds a fresh enemy and player at level 1.
   void StartGame();

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "game/Session.h"
+#include "game/Endings.h"
 #include "game/Unit1.h"
 #include "platform/Forms.h"
 #include "platform/QuitSignals.h"
@@ -19,7 +19,7 @@ int main(int, char**) {
   }
   Application->Title = "Zelvrand";
   Application->Icon = FindResource("Zelvrand.ico");
-  InstallSessionHandlers();
+  InstallEndingHandlers();
   // An error while the window is created (FormCreate's included) is shown in the error box
   // before the window appears; the window then opens all the same.
   try {
@@ -29,5 +29,5 @@ int main(int, char**) {
   }
   RunApplication();
   // The window and its components are destroyed with the application, here.
-  return 0;
+  return ExitStatus();
 }

@@ -52,7 +52,18 @@ void TForm::Show() {
 
 void TForm::Close() {
   TCloseAction action = TCloseAction::caHide;
-  if (OnClose) OnClose(this, action);
+  if (OnClose) {
+    try {
+      OnClose(this, action);
+    } catch (const std::exception&) {
+      // The first failure keeps the window open and goes to the error box, so that the user
+      // can mend what stopped it and close again. Once told, the user can always close it.
+      if (!FCloseFailed) {
+        FCloseFailed = true;
+        throw;
+      }
+    }
+  }
   if (action == TCloseAction::caNone) return;
   if (Application != nullptr && Application->MainForm() == this) {
     Application->Terminate();

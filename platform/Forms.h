@@ -60,7 +60,8 @@ class TForm : public TComponent {
   void Show();
   bool Visible() const { return FVisible; }
   // Runs OnClose with caHide; unless it answers caNone, hides the window, and for the main
-  // window ends the message loop. An error raised by OnClose leaves the window open.
+  // window ends the message loop. An error raised by OnClose leaves the window open the first
+  // time; after that, a close goes ahead whatever OnClose raises (the error was shown once).
   void Close();
   // Runs OnCreate (once the form and its components are complete).
   void DoCreate();
@@ -84,6 +85,8 @@ class TForm : public TComponent {
   std::unique_ptr<TPlatformWindow> FWindow;
   bool FVisible = false;
   bool FShownOnce = false;
+  // An earlier close failed in OnClose.
+  bool FCloseFailed = false;
   std::vector<std::pair<int, std::function<void()>>> FFirstShow;
   std::vector<std::pair<int, std::function<void()>>> FRepaint;
   std::vector<std::pair<int, std::function<void(bool)>>> FRestore;

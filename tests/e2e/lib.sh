@@ -190,6 +190,31 @@ same_box() {
   return $result
 }
 
+# Plays one game in main window $MAIN_WINDOW of $GAME_PID from the title screen: Space starts
+# it, Up flies the player into the bullets and at the enemy until something hits it. The level
+# it reached (1 to 6, read from the box) is left in LEVEL and the "Result:" box in RESULT_BOX.
+LEVEL=
+RESULT_BOX=
+play_into_enemy() {
+  xdotool keydown space
+  wait_pixel "$MAIN_WINDOW" 232 502 "48,128,128" 10
+  xdotool keyup space
+  xdotool keydown Up
+  RESULT_BOX=$(wait_box "$GAME_PID" none 60) || {
+    xdotool keyup Up
+    fail "no result box while the player flew at the enemy"
+  }
+  xdotool keyup Up
+  LEVEL=
+  local candidate
+  for candidate in 1 2 3 4 5 6; do
+    if same_box "$RESULT_BOX" "Result:$candidate"; then
+      LEVEL=$candidate
+      break
+    fi
+  done
+  [ -n "$LEVEL" ] || fail "the first box is not Result:1 to Result:6"
+}
 
 focus() { xdotool windowfocus --sync "$1"; }
 

@@ -3,7 +3,7 @@
 # the open error box before the window in an empty folder, the title after it, "0" CR LF
 # written on a real close request; the best level read and written in the working folder
 # (not the executable's); the best level kept when the session ends during a game, during a
-# box and after a finished game.
+# box, after a finished game and while "New Record!" of a game is open.
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
@@ -152,5 +152,25 @@ end_helper "$ref"
 [ "$(compare -metric AE "$E2E_TMP/result.png" "$E2E_TMP/ref.png" null: 2>&1)" = "0" ] ||
   fail "the result box did not show Result:$level"
 echo "ok: SIGHUP after a finished game keeps its level $level"
+
+# --- 6. SIGTERM while "New Record!" is open: the record counts from the hit, so the new
+# level is saved though the box was never closed, and the game ends at once.
+folder="$E2E_TMP/term-record"
+mkdir -p "$folder"
+printf '0\r\n' >"$folder/Lank.dat"
+start_game "$game" "$folder"
+MAIN_WINDOW=$(wait_main)
+focus "$MAIN_WINDOW"
+wait_pixel "$MAIN_WINDOW" 200 300 "255,255,255" 10
+play_into_enemy
+dismiss "$RESULT_BOX"
+high=$(wait_box "$GAME_PID" "$RESULT_BOX")
+dismiss "$high"
+record=$(wait_box "$GAME_PID" "$high")
+same_box "$record" "New Record!" || fail "the third result box is not New Record!"
+kill -TERM "$GAME_PID"
+wait_exit
+expect_file "$folder/Lank.dat" "$(printf '%s\r\n' "$LEVEL" | od -An -tx1 | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')"
+echo "ok: SIGTERM during New Record! keeps the new level $LEVEL"
 
 echo "PASS: start-up, shutdown and the high-score file"

@@ -70,6 +70,18 @@ class LankDat : public ::testing::Test {
     FFolder = FWork->Path();
 
     sim::SetEnvironment("SDL_VIDEODRIVER", "dummy");
+    OpenWindow();
+  }
+  void TearDown() override {
+    CloseProgram();
+    FileIO::SetWrite({});
+    FWork.reset();
+  }
+
+  // The program started afresh: a new application and main window, as a later start of the
+  // game would make them (a close that failed in an earlier one is forgotten).
+  void OpenWindow() {
+    CloseProgram();
     FInput = std::make_unique<TFakeDirectInput>();
     FApplication = std::make_unique<TApplication>();
     Application->Initialize();
@@ -83,12 +95,10 @@ class LankDat : public ::testing::Test {
     ASSERT_NE(Form1, nullptr);
     FBoxes.clear();
   }
-  void TearDown() override {
+  void CloseProgram() {
     FApplication.reset();
     Form1 = nullptr;
     FInput.reset();
-    FileIO::SetWrite({});
-    FWork.reset();
   }
 
   // The window's create handler as the start-up runs it; an error goes to the error box.
@@ -103,9 +113,13 @@ class LankDat : public ::testing::Test {
     return TReadOutcome{HighScore, TakeErrorBox()};
   }
 
-  // A close request to the window with `highScore` as the best level.
+  // A close request to the window with `highScore` as the best level, no game running. The
+  // first close whose save fails keeps the window open; a later one closes it all the same,
+  // so tests that try a refused save again start the program afresh first (OpenWindow).
   TCloseOutcome CloseWindow(std::uint8_t highScore) {
     HighScore = highScore;
+    Level = 0;
+    Playing = false;
     FBoxes.clear();
     try {
       Form1->Close();

@@ -132,10 +132,62 @@ TEST_F(LankDat, SavesTheDigitsAndCrLf) {
   const std::pair<std::uint8_t, std::string> cases[] = {
       {37, "\x33\x37\x0D\x0A"}, {0, "0\r\n"}, {5, "5\r\n"}, {255, "255\r\n"}};
   for (const auto& [level, bytes] : cases) {
+    // Each into a folder without the file: a save never lowers the level the file holds.
+    fs::remove("Lank.dat");
     EXPECT_EQ(CloseWindow(level), ClosedOutcome);
     EXPECT_EQ(ReadFile("Lank.dat"), bytes) << int(level);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Lank.dat"});
   }
+}
+
+// What a close writes, from the best level, the game's state and what the file holds by then
+// (another copy of the game closed, a backup put back, a file unreadable at start-up).
+struct TMergeCase {
+  const char* What;
+  std::uint8_t Best;
+  std::uint8_t Level;
+  bool Playing;
+  const char* OnDisk;  // nullptr: no file
+  std::string Saved;
+  std::uint8_t BestAfter;  // HighScore after the close: the best before the next game
+};
+
+TEST_F(LankDat, ASaveNeverLowersTheBestTheFileHolds) {
+  const TMergeCase cases[] = {
+      {"another copy saved a higher best", 5, 0, false, "12\r\n", "12\r\n", 12},
+      {"the file holds less", 5, 0, false, "3\r\n", "5\r\n", 5},
+      {"read as the start-up reads it: blanks and hex", 5, 0, false, "  $1F\r\nx", "31\r\n", 31},
+      {"read as the start-up reads it: low 8 bits", 5, 0, false, "300", "44\r\n", 44},
+      {"not a number reads as 1", 0, 0, false, "abc\r\n", "1\r\n", 1},
+      {"an empty file holds nothing", 5, 0, false, "", "5\r\n", 5},
+      {"no file", 5, 0, false, nullptr, "5\r\n", 5},
+      // The boxes of a game that has just ended are open: its level counts, the best before it
+      // stays what the boxes show.
+      {"a game just ended above the best", 5, 9, false, "3\r\n", "9\r\n", 5},
+      {"a game just ended below the file", 5, 9, false, "20\r\n", "20\r\n", 20},
+      {"a game just ended below the best", 5, 2, false, "3\r\n", "5\r\n", 5},
+      {"a running game counts for nothing", 5, 9, true, "3\r\n", "5\r\n", 5},
+  };
+  for (const TMergeCase& c : cases) {
+    OpenWindow();
+    fs::remove("Lank.dat");
+    if (c.OnDisk != nullptr) WriteFile("Lank.dat", c.OnDisk);
+    HighScore = c.Best;
+    Level = c.Level;
+    Playing = c.Playing;
+    Form1->Close();
+    EXPECT_TRUE(Application->Terminated()) << c.What;
+    EXPECT_EQ(ReadFile("Lank.dat"), c.Saved) << c.What;
+    EXPECT_EQ(HighScore, c.BestAfter) << c.What;
+  }
+  Playing = false;
+}
+
+TEST_F(LankDat, AFileThatIsNoRegularFileIsRefusedAsBefore) {
+  // The read before the save finds nothing there; the save refuses the folder as ever.
+  fs::create_directory("Lank.dat");
+  EXPECT_EQ(CloseWindow(7), (TCloseOutcome{CreateBox, false}));
+  EXPECT_TRUE(fs::is_empty("Lank.dat"));
 }
 
 TEST_F(LankDat, SaveLeavesOneLineOfSeveral) {
@@ -148,9 +200,13 @@ TEST_F(LankDat, SaveLeavesOneLineOfSeveral) {
 TEST_F(LankDat, SaveRefusesAFolderNamedLankDat) {
   fs::create_directory("Lank.dat");
   WriteFile("Lank.dat/inside", "keep");
-  // Each close request shows the error and leaves the window open.
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  // On every start of the program the first close request shows the error and leaves the
+  // window open; the next one tries again and closes the window without another box (the
+  // player has been told), the folder untouched all the same.
+  for (int start = 0; start < 2; ++start) {
+    OpenWindow();
     EXPECT_EQ(CloseWindow(7), (TCloseOutcome{CreateBox, false}));
+    EXPECT_EQ(CloseWindow(7), ClosedOutcome);
     EXPECT_TRUE(fs::is_directory("Lank.dat"));
     EXPECT_EQ(ReadFile("Lank.dat/inside"), "keep");
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Lank.dat"});
@@ -232,6 +288,7 @@ TEST_F(LankDat, AFolderThatTakesNoNewFileGetsTheFileWrittenInPlace) {
   EXPECT_EQ(CloseWindow(8), (TCloseOutcome{CreateBox, false}));
   EXPECT_FALSE(fs::exists("Lank.dat"));
 
+  OpenWindow();
   WriteFile("Lank.dat", "12\r\n99\r\n");
   // Failing midway there, the old bytes are put back.
   int calls = 0;
@@ -240,6 +297,7 @@ TEST_F(LankDat, AFolderThatTakesNoNewFileGetsTheFileWrittenInPlace) {
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(ReadFile("Lank.dat"), "12\r\n99\r\n");
 
+  // The close after the failed one tries again; with room on the disk it saves.
   FileIO::SetWrite({});
   EXPECT_EQ(CloseWindow(50), ClosedOutcome);
   EXPECT_EQ(ReadFile("Lank.dat"), "50\r\n");

@@ -200,6 +200,22 @@ TEST_F(PlatformTest, FormCloseRunsTheHandlerAndAnErrorKeepsTheWindowOpen) {
   EXPECT_EQ(closes, 2);
 }
 
+TEST_F(PlatformTest, AfterAFailedCloseTheNextOneClosesWhateverTheHandlerRaises) {
+  auto* form = new TForm(app.get());
+  app->SetMainForm(form);
+  int closes = 0;
+  form->OnClose = [&](TComponent*, TCloseAction&) {
+    ++closes;
+    throw Exception("ファイル Lank.dat を作成できません");
+  };
+  EXPECT_THROW(form->Close(), Exception);
+  EXPECT_FALSE(app->Terminated());
+  // The user has seen the error once: the handler runs again, and the window closes.
+  EXPECT_NO_THROW(form->Close());
+  EXPECT_TRUE(app->Terminated());
+  EXPECT_EQ(closes, 2);
+}
+
 // A real box window: its nested loop runs idle processing until a key or a close dismisses it;
 // other keys and the auto-repeat of a dismissing key do not.
 TEST_F(PlatformTest, MessageBoxRunsTicksBehindItUntilDismissed) {

@@ -141,13 +141,18 @@ TEST_F(LankDat, SaveRefusesAReadOnlyFileInAWritableFolder) {
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Lank.dat"});
 }
 
-TEST_F(LankDat, SaveRefusesAFolderThatCannotBeWritten) {
+TEST_F(LankDat, SaveRefusesAFolderThatCannotBeWrittenAndTheNextCloseEndsTheProgram) {
   ASSERT_EQ(::chmod(FFolder.c_str(), 0755), 0);
+  // The first close shows why and keeps the window; the player, told, can always quit.
   const std::string shown = RunInChild(riUnprivileged, [this] {
-    const TCloseOutcome outcome = CloseWindow(50);
-    return outcome.Box + (outcome.Closed ? "|closed" : "|open");
+    std::string seen;
+    for (int close = 0; close < 2; ++close) {
+      const TCloseOutcome outcome = CloseWindow(50);
+      seen += outcome.Box + (outcome.Closed ? "|closed;" : "|open;");
+    }
+    return seen;
   });
-  EXPECT_EQ(shown, CreateBox + "|open");
+  EXPECT_EQ(shown, CreateBox + "|open;|closed;");
   EXPECT_TRUE(FolderEntries().empty());
 }
 

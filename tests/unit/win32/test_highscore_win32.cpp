@@ -30,8 +30,9 @@ TEST_F(LankDat, ReadOnlyFileIsReadButNeverReplaced) {
   ASSERT_TRUE(wintest::SetAttributes("Lank.dat", wintest::ReadOnly));
   EXPECT_EQ(ReadBestLevel(), (TReadOutcome{37, ""}));
   // Replacing the file by a move would not be stopped by the attribute; the save refuses all
-  // the same, on every try.
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  // the same, on every start of the program.
+  for (int start = 0; start < 2; ++start) {
+    OpenWindow();
     EXPECT_EQ(CloseWindow(42), (TCloseOutcome{CreateBox, false}));
     EXPECT_EQ(ReadFile("Lank.dat"), "37\r\n");
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Lank.dat"});
@@ -67,6 +68,7 @@ TEST_F(LankDat, FileHeldOpenByAnotherProgram) {
   };
   WriteFile("Lank.dat", "37\r\n");
   for (const THeldCase& c : cases) {
+    OpenWindow();
     {
       const TOpenFile held("Lank.dat", c.Access, c.Share);
       ASSERT_TRUE(held.Valid()) << c.What;
@@ -76,7 +78,7 @@ TEST_F(LankDat, FileHeldOpenByAnotherProgram) {
     EXPECT_EQ(ReadFile("Lank.dat"), "37\r\n") << c.What;
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Lank.dat"}) << c.What;
   }
-  // Let go, the file is saved.
+  // Let go, the file is saved by the next close.
   EXPECT_EQ(CloseWindow(42), ClosedOutcome);
   EXPECT_EQ(ReadFile("Lank.dat"), "42\r\n");
 }

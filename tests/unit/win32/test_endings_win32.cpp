@@ -16,7 +16,7 @@
 #include "SimHarness.h"
 #include "WinTest.h"
 #include "WorkingFolder.h"
-#include "game/Session.h"
+#include "game/Endings.h"
 #include "game/Unit1.h"
 #include "platform/Events.h"
 #include "platform/Forms.h"
@@ -45,18 +45,18 @@ std::unique_ptr<sim::THeadlessGame> StartTheGame() {
   Application->MessageBoxHook = [](const TMessageBoxRequest& box) {
     std::fprintf(stderr, "box: %s\n", box.Text.c_str());
   };
-  InstallSessionHandlers();
+  InstallEndingHandlers();
   HighScore = 7;
   return game;
 }
 
-class WindowsSession : public ::testing::Test {
+class WindowsSessionEnd : public ::testing::Test {
  protected:
   void SetUp() override { WriteFile("Lank.dat", "3\r\n"); }
-  TSharedWorkingFolder folder{"zelvrand-session", "ZELVRAND_SESSION_TEST_FOLDER"};
+  TSharedWorkingFolder folder{"zelvrand-endings", "ZELVRAND_ENDINGS_TEST_FOLDER"};
 };
 
-TEST_F(WindowsSession, EndOfTheSessionSavesBeforeItIsAnsweredAndEndsTheLoop) {
+TEST_F(WindowsSessionEnd, EndOfTheSessionSavesBeforeItIsAnsweredAndEndsTheLoop) {
   const auto game = StartTheGame();
   // The query is agreed to: the game holds no session up.
   EXPECT_TRUE(wintest::SendEndOfSession(true));
@@ -64,7 +64,7 @@ TEST_F(WindowsSession, EndOfTheSessionSavesBeforeItIsAnsweredAndEndsTheLoop) {
   EXPECT_TRUE(Application->Terminated());
 }
 
-TEST_F(WindowsSession, SessionThatGoesOnChangesNothing) {
+TEST_F(WindowsSessionEnd, SessionThatGoesOnChangesNothing) {
   const auto game = StartTheGame();
   EXPECT_TRUE(wintest::SendEndOfSession(false));
   EXPECT_EQ(ReadFile("Lank.dat"), "3\r\n");
@@ -74,7 +74,7 @@ TEST_F(WindowsSession, SessionThatGoesOnChangesNothing) {
   EXPECT_EQ(ReadFile("Lank.dat"), "7\r\n");
 }
 
-TEST_F(WindowsSession, EndOfTheSessionDuringABoxSavesAndEndsTheProgram) {
+TEST_F(WindowsSessionEnd, EndOfTheSessionDuringABoxSavesAndEndsTheProgram) {
   // A box's own loop would carry on, and the boxes after it would open: the program ends there,
   // with the best level on disk.
   EXPECT_EXIT(
@@ -92,7 +92,7 @@ TEST_F(WindowsSession, EndOfTheSessionDuringABoxSavesAndEndsTheProgram) {
   EXPECT_EQ(ReadFile("Lank.dat"), "7\r\n");
 }
 
-TEST_F(WindowsSession, NothingIsSavedAgainAfterTheWindowClosed) {
+TEST_F(WindowsSessionEnd, NothingIsSavedAgainAfterTheWindowClosed) {
   const auto game = StartTheGame();
   Form1->Close();
   ASSERT_EQ(ReadFile("Lank.dat"), "7\r\n");
@@ -113,7 +113,7 @@ TPlatformEventKind NextEvent() {
   return TPlatformEventKind::peNone;
 }
 
-TEST_F(WindowsSession, ConsoleInterruptsBecomeQuitRequests) {
+TEST_F(WindowsSessionEnd, ConsoleInterruptsBecomeQuitRequests) {
   const auto game = StartTheGame();
   for (const bool breakKey : {false, true}) {
     if (!wintest::RaiseConsoleEvent(breakKey)) GTEST_SKIP() << "no console events here";

@@ -1,4 +1,4 @@
-#include "game/Session.h"
+#include "game/Endings.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,17 +41,19 @@ bool SaveBestLevel() {
   return true;
 }
 
-// The end of the session or an interrupt: the best level of the games finished so far is
-// saved as closing the window would save it, but without boxes, and the program ends.
+// The end of the session or an interrupt: the best level is saved as closing the window would
+// save it, but without boxes, and the program ends; with a failure status when that save
+// failed, so that whoever asked learns that the record is not on disk.
 void QuitRequested() {
   if (SaveBestLevel() && !SaveState().Error.empty()) {
-    std::fprintf(stderr, "zelvrand: %s\n", SaveState().Error.c_str());
+    std::fprintf(stderr, "zelvrand: the best level could not be saved: %s\n",
+                 SaveState().Error.c_str());
   }
   if (Application->ModalOpen()) {
     // A box's own loop would carry on (and the boxes after it would open); the best level is
     // on disk, so the process ends here.
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(ExitStatus());
   }
   Application->Terminate();
 }
@@ -91,10 +93,14 @@ std::string ErrorText(const char* what) {
 
 }  // namespace
 
-void InstallSessionHandlers() {
+void InstallEndingHandlers() {
   Application->OnQuitRequest = QuitRequested;
   Application->OnSessionLost = SessionLost;
   std::set_terminate(Terminated);
+}
+
+int ExitStatus() {
+  return SaveState().Tried && !SaveState().Error.empty() ? 1 : 0;
 }
 
 void RunApplication() {

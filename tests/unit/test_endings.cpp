@@ -17,7 +17,7 @@
 
 #include "SimHarness.h"
 #include "WorkingFolder.h"
-#include "game/Session.h"
+#include "game/Endings.h"
 #include "game/Unit1.h"
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
@@ -29,6 +29,8 @@ namespace fs = std::filesystem;
 const std::string Saved = "; best level saved\n";
 const std::string Lost = "zelvrand: the display connection was lost";
 const std::string Unexpected = "zelvrand: an unexpected error ended the program: ";
+// A folder in the file's place, as a failed save names it.
+const std::string CreateFailure = "ファイル Lank.dat を作成できません";
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -48,18 +50,18 @@ void StartTheGame(int bestAtStart = 3) {
   Application->MessageBoxHook = [](const TMessageBoxRequest& box) {
     std::fprintf(stderr, "box: %s\n", box.Text.c_str());
   };
-  InstallSessionHandlers();
+  InstallEndingHandlers();
   if (HighScore != bestAtStart) std::fprintf(stderr, "the best level read was %d\n", HighScore);
   HighScore = 7;
 }
 
-class SessionEnd : public ::testing::Test {
+class Ending : public ::testing::Test {
  protected:
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "fast");
     WriteFile("Lank.dat", "3\r\n");
   }
-  TSharedWorkingFolder folder{"zelvrand-session", "ZELVRAND_SESSION_TEST_FOLDER"};
+  TSharedWorkingFolder folder{"zelvrand-endings", "ZELVRAND_ENDINGS_TEST_FOLDER"};
 };
 
 #if defined(_WIN32)
@@ -81,9 +83,9 @@ void PrintTo(const TEndCase& c, std::ostream* out) {
   *out << c.Name;
 }
 
-class SessionEndPath : public SessionEnd, public ::testing::WithParamInterface<TEndCase> {};
+class EndingPath : public Ending, public ::testing::WithParamInterface<TEndCase> {};
 
-TEST_P(SessionEndPath, SavesTheBestLevelOnceAndSaysWhyOnOneLine) {
+TEST_P(EndingPath, SavesTheBestLevelOnceAndSaysWhyOnOneLine) {
   const TEndCase& c = GetParam();
   const auto line = c.Pattern ? testing::Matcher<const std::string&>(testing::MatchesRegex(c.Line))
                               : testing::Matcher<const std::string&>(testing::StrEq(c.Line));
@@ -145,12 +147,12 @@ const TEndCase EndCases[] = {
      Lost + Saved},
 };
 
-INSTANTIATE_TEST_SUITE_P(EveryPath, SessionEndPath, testing::ValuesIn(EndCases),
+INSTANTIATE_TEST_SUITE_P(EveryPath, EndingPath, testing::ValuesIn(EndCases),
                          [](const testing::TestParamInfo<TEndCase>& info) {
                            return std::string(info.param.Name);
                          });
 
-TEST_F(SessionEnd, NothingIsSavedAgainAfterTheWindowClosedOrAQuitSaved) {
+TEST_F(Ending, NothingIsSavedAgainAfterTheWindowClosedOrAQuitSaved) {
   const std::function<void()> firstSaves[] = {
       [] { Form1->Close(); },
       [] { Application->OnQuitRequest(); },
@@ -172,7 +174,7 @@ TEST_F(SessionEnd, NothingIsSavedAgainAfterTheWindowClosedOrAQuitSaved) {
   }
 }
 
-TEST_F(SessionEnd, AFailedSaveIsNamedOnTheSameLine) {
+TEST_F(Ending, AFailedSaveIsNamedOnTheSameLine) {
   // A folder in the file's place: the file cannot be created.
   fs::remove("Lank.dat");
   fs::create_directory("Lank.dat");
@@ -182,12 +184,115 @@ TEST_F(SessionEnd, AFailedSaveIsNamedOnTheSameLine) {
         Application->SessionLost("the display connection was lost");
       },
       testing::ExitedWithCode(1),
-      testing::StrEq(Lost +
-                     "; the best level could not be saved: ファイル Lank.dat を作成できません\n"));
+      testing::StrEq(Lost + "; the best level could not be saved: " + CreateFailure + "\n"));
   EXPECT_TRUE(fs::is_directory("Lank.dat"));
 }
 
-TEST_F(SessionEnd, WithoutAProgramHandlerThePlatformStillSaysWhyAndFails) {
+// A game that ended at level 9 against the best of 7, ended in its turn while one of its result
+// boxes is open: the record counts from the hit, whichever box is showing.
+struct TBoxEndCase {
+  const char* Name;
+  int BoxesBefore;  // boxes closed before the ending comes
+  bool Quit;        // a quit request (SIGTERM, SIGHUP, SIGINT), else the display lost
+};
+
+void PrintTo(const TBoxEndCase& c, std::ostream* out) {
+  *out << c.Name;
+}
+
+class EndingDuringTheResults : public Ending, public ::testing::WithParamInterface<TBoxEndCase> {};
+
+TEST_P(EndingDuringTheResults, SavesTheLevelJustReachedWhenItBeatsTheBest) {
+  const TBoxEndCase& c = GetParam();
+  EXPECT_EXIT(
+      {
+        StartTheGame();
+        static int shown = 0;
+        static bool quit = false;
+        quit = c.Quit;
+        shown = c.BoxesBefore;
+        Application->MessageBoxHook = [](const TMessageBoxRequest& box) {
+          if (shown-- > 0) return;
+          std::fprintf(stderr, "%s: ", box.Text.c_str());
+          if (quit) Application->OnQuitRequest();
+          Application->SessionLost("the display connection was lost");
+        };
+        Playing = true;
+        Level = 9;
+        Form1->EndGame();
+        std::fprintf(stderr, "the boxes went on\n");
+        std::exit(5);
+      },
+      testing::ExitedWithCode(c.Quit ? 0 : 1),
+      testing::StrEq(std::string(c.BoxesBefore == 0   ? "Result:9"
+                                 : c.BoxesBefore == 1 ? "HighScore:7"
+                                                      : "New Record!") +
+                     ": " + (c.Quit ? "" : Lost + Saved)));
+  EXPECT_EQ(ReadFile("Lank.dat"), "9\r\n");
+}
+
+const TBoxEndCase BoxEndCases[] = {
+    {"QuitDuringResult", 0, true},     {"QuitDuringHighScore", 1, true},
+    {"QuitDuringNewRecord", 2, true},  {"DisplayLostDuringResult", 0, false},
+    {"DisplayLostDuringHighScore", 1, false}, {"DisplayLostDuringNewRecord", 2, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryBox, EndingDuringTheResults, testing::ValuesIn(BoxEndCases),
+                         [](const testing::TestParamInfo<TBoxEndCase>& info) {
+                           return std::string(info.param.Name);
+                         });
+
+TEST_F(Ending, AGameBelowTheBestLeavesTheBestDuringItsBoxesAndWhileItRuns) {
+  for (const bool running : {false, true}) {
+    WriteFile("Lank.dat", "3\r\n");
+    EXPECT_EXIT(
+        {
+          StartTheGame();
+          Playing = running;
+          Level = running ? 30 : 5;  // a running game's level counts for nothing yet
+          if (!running) {
+            Application->MessageBoxHook = [](const TMessageBoxRequest&) {
+              Application->OnQuitRequest();
+            };
+            Form1->EndGame();
+          } else {
+            Application->OnQuitRequest();
+          }
+          std::exit(Application->Terminated() ? 0 : 5);
+        },
+        testing::ExitedWithCode(0), "^$")
+        << (running ? "running" : "ended");
+    EXPECT_EQ(ReadFile("Lank.dat"), "7\r\n") << (running ? "running" : "ended");
+  }
+}
+
+TEST_F(Ending, AQuitWhoseSaveFailsEndsWithAFailureAndSaysWhy) {
+  fs::remove("Lank.dat");
+  fs::create_directory("Lank.dat");
+  // Inside a box the program ends there and then; outside one the loop ends first.
+  for (const bool inABox : {true, false}) {
+    EXPECT_EXIT(
+        {
+          StartTheGame(0);
+          if (inABox) {
+            Application->MessageBoxHook = [](const TMessageBoxRequest&) {
+              Application->OnQuitRequest();
+            };
+            ShowMessage("New Record!");
+          } else {
+            Application->OnQuitRequest();
+            if (!Application->Terminated()) std::fprintf(stderr, "the loop was not ended\n");
+          }
+          std::exit(ExitStatus());
+        },
+        testing::ExitedWithCode(1),
+        testing::StrEq("zelvrand: the best level could not be saved: " + CreateFailure + "\n"))
+        << (inABox ? "in a box" : "outside a box");
+    EXPECT_TRUE(fs::is_directory("Lank.dat"));
+  }
+}
+
+TEST_F(Ending, WithoutAProgramHandlerThePlatformStillSaysWhyAndFails) {
   EXPECT_EXIT(
       {
         sim::SetEnvironment("SDL_VIDEODRIVER", "dummy");
