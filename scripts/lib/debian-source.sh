@@ -71,6 +71,8 @@ debian_source_setup() {
   fi
   [ -s "$apt/sources.list.d/deb-src.list" ] || rm -f "$apt/sources.list.d/deb-src.list"
   debian_source_apt=(
+    # As every apt-get call of the scripts: waits for a lock another apt holds.
+    -o DPkg::Lock::Timeout=900
     -o "Dir::Etc::SourceList=$apt/sources.list"
     -o "Dir::Etc::SourceParts=$apt/sources.list.d"
     -o "Dir::State::Lists=$apt/lists"

@@ -11,10 +11,14 @@ ensure_packages() {
   echo "Installing: ${missing[*]}" >&2
   local sudo_cmd=()
   if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 \
+  "${sudo_cmd[@]}" apt-get "${apt_lock_wait[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get "${apt_lock_wait[@]}" \
     install -y -qq --no-install-recommends "${missing[@]}"
 }
+
+# The option every apt-get call takes: wait up to 15 minutes for another apt or dpkg (another
+# engineer's build, the machine's own updates) to let go of its lock instead of failing.
+apt_lock_wait=(-o DPkg::Lock::Timeout=900)
 
 # deps_jobs: how many compile jobs a dependency build may run (ZELVRAND_JOBS, else up to 8).
 deps_jobs() {

@@ -28,6 +28,9 @@ ensure_packages wine64 xvfb xauth xdotool x11-utils imagemagick python3 icoutils
 
 source "$root/tests/e2e/lib.sh"
 export WINE=/usr/lib/wine/wine64 WINEPREFIX=$E2E_TMP/prefix WINEDEBUG=-all
+# Wine gives Windows programs the file names of Linux in the locale's encoding: without a UTF-8
+# one (a fresh machine has no LANG) the tests' folders with Japanese names cannot be made.
+export LC_ALL=C.UTF-8
 # No downloads of Wine's .NET and HTML engines, and no dialogs asking for them; no menu
 # entries in this machine's desktop for what the tests install.
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"

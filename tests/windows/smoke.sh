@@ -75,6 +75,8 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/displayfd" >"$tmp/
 xvfb_pid=$!
 read -r -t 20 display <"$tmp/displayfd" || { echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=:$display WINEPREFIX=$tmp/prefix WINEDEBUG=-all
+# File names reach Windows programs in the locale's encoding: UTF-8, as run.sh sets it.
+export LC_ALL=C.UTF-8
 # No downloads of Wine's .NET and HTML engines, and no dialogs asking for them.
 export WINEDLLOVERRIDES="mscoree=;mshtml="
 start=$SECONDS
