@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/Unit1.h"
+#include "platform/Classes.h"
 #include "platform/Forms.h"
 
 namespace {
@@ -33,6 +34,9 @@ bool SaveBestLevel() {
   try {
     TCloseAction action = TCloseAction::caHide;
     Form1->FormClose(Form1, action);
+  } catch (const EStreamError& error) {
+    // The file's name and what the system said, rather than the box's text.
+    state.Error = error.Detail.empty() ? error.what() : error.Detail;
   } catch (const std::exception& error) {
     state.Error = error.what();
   } catch (...) {

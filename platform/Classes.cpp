@@ -25,7 +25,7 @@ TComponent::~TComponent() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// TStringList (its file access is the operating system's: platform/posix/StringListFiles.cpp)
+// TStringList (its file access: platform/FileIO.cpp)
 
 namespace {
 

@@ -40,7 +40,11 @@ class EStringListError : public Exception {
   using Exception::Exception;
 };
 class EStreamError : public Exception {
+ public:
   using Exception::Exception;
+  // The file's name and why it failed, as the system said it ("Lank.dat: Permission denied"),
+  // for a line on standard error; the boxes show the message alone.
+  std::string Detail;
 };
 class EFOpenError : public EStreamError {
   using EStreamError::EStreamError;
@@ -76,14 +80,18 @@ class TStringList {
   // CR LF, lone CR and lone LF; a last line without a break counts. Only the first
   // MaxLoadBytes bytes are read: a longer file reads as if it ended there. Raises EFOpenError
   // for a missing or unreadable name and for anything but a regular file (after links): a
-  // pipe, a device, a socket or a folder is never read and never waited for. Raises
-  // EReadError when reading fails.
+  // pipe, a device, a socket or a folder is never read and never waited for, and a link that
+  // may not be followed is refused as a save refuses it. Raises EReadError when reading fails.
   void LoadFromFile(const std::string& fileName);
   // Writes every line followed by CR LF, through a link to the file it names. Raises
   // EFCreateError or EWriteError; the previous content of the file survives any failure. Only
   // a regular file is written or replaced: a pipe, a device, a socket, a folder or a link
-  // that leads to one of them or to nothing is refused with EFCreateError and left untouched.
-  // Temporary files that saves ended midway left beside the file are removed.
+  // that leads to one of them or to nothing is refused with EFCreateError and left untouched,
+  // and so is a link that may not be followed (another user's, in a folder such as /tmp).
+  // The new content replaces the file whole, unless only writing it in place keeps what the
+  // file is: another name for it (a hard link), an owner or group the new file could not get;
+  // or unless the disk has no room for a new file. Temporary files that saves ended midway
+  // left beside the file are removed.
   void SaveToFile(const std::string& fileName) const;
 
   // The same splitting as LoadFromFile, on bytes already in memory.

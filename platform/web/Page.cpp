@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Classes.h"
+#include "platform/FileIO.h"
 #include "platform/Forms.h"
 #include "platform/sdl/Events.h"
 
@@ -130,8 +130,11 @@ EMSCRIPTEN_KEEPALIVE int ZelvrandSaveSession() {
 // as a file that cannot be made, for the file it concerns. The game goes on; the next save
 // tries again.
 EMSCRIPTEN_KEEPALIVE void ZelvrandStoreFailed(const char* file) {
-  PendingErrors().push_back(std::make_exception_ptr(
-      EFCreateError("ファイル " + std::string(file) + " を作成できません")));
+  try {
+    FileIO::RaiseCreateError(file, "the browser's storage refused it");
+  } catch (...) {
+    PendingErrors().push_back(std::current_exception());
+  }
   Wake();
 }
 

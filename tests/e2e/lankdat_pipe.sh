@@ -42,8 +42,12 @@ while kill -0 "$GAME_PID" 2>/dev/null; do
   [ $SECONDS -lt $end ] || fail "the game did not end on SIGTERM"
   sleep 0.1
 done
-wait "$GAME_PID" || true
-grep -q "ファイル Lank.dat を作成できません" "$E2E_TMP/game.log" ||
+status=0
+wait "$GAME_PID" || status=$?
+# The save that SIGTERM asks for fails too: said with the file and the reason, and the game
+# ends with a failure status.
+[ "$status" = 1 ] || fail "after a failed save at the session's end the game ended with $status, not 1"
+grep -qxF "zelvrand: the best level could not be saved: Lank.dat: not a regular file" "$E2E_TMP/game.log" ||
   fail "the failed save at the session's end was not reported: $(cat "$E2E_TMP/game.log")"
 [ -p "$folder/Lank.dat" ] || fail "Lank.dat is no longer a pipe after the session ended"
 [ "$(ls -A "$folder")" = "Lank.dat" ] || fail "files left beside the pipe: $(ls -A "$folder")"

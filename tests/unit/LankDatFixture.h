@@ -3,6 +3,8 @@
 // its message boxes recorded, and what a start-up read or a close request left behind.
 #if defined(_WIN32)
 #include <process.h>
+// The system's header cannot meet the stand-ins'; this one call is declared as Windows has it.
+extern "C" __declspec(dllimport) void __stdcall SetLastError(unsigned long error);
 #else
 #include <unistd.h>
 #endif
@@ -182,6 +184,15 @@ inline long long ThisProcessId() {
 #endif
 }
 
+// Sets the error a full disk leaves, as the system's own write sets it.
+inline void SetDiskFullError() {
+#if defined(_WIN32)
+  ::SetLastError(112);  // ERROR_DISK_FULL
+#else
+  errno = ENOSPC;
+#endif
+}
+
 // A write call for FileIO::SetWrite that writes one byte through the system's own write on its
 // first call and then finds the disk full; it counts its calls in *calls.
 inline FileIO::TWriteFunction DiskFullAfterOneByte(int* calls) {
@@ -189,7 +200,7 @@ inline FileIO::TWriteFunction DiskFullAfterOneByte(int* calls) {
   const FileIO::TWriteFunction system = FileIO::SetWrite({});
   return [system, calls](FileIO::TFile file, const void* data, std::size_t) -> long {
     if ((*calls)++ == 0) return system(file, data, 1);
-    errno = ENOSPC;
+    SetDiskFullError();
     return -1;
   };
 }

@@ -29,8 +29,8 @@ namespace fs = std::filesystem;
 const std::string Saved = "; best level saved\n";
 const std::string Lost = "zelvrand: the display connection was lost";
 const std::string Unexpected = "zelvrand: an unexpected error ended the program: ";
-// A folder in the file's place, as a failed save names it.
-const std::string CreateFailure = "ファイル Lank.dat を作成できません";
+// A folder in the file's place, as a failed save names it on standard error.
+const std::string CreateFailure = "Lank.dat: not a regular file";
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

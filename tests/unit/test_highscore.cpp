@@ -216,10 +216,11 @@ TEST_F(LankDat, SaveRefusesAFolderNamedLankDat) {
 TEST_F(LankDat, WriteFailingMidwayKeepsThePreviousContent) {
   WriteFile("Lank.dat", "12\r\n");
   int calls = 0;
-  // The first call writes one byte, the next one finds the disk full.
+  // The first call writes one byte, the next one finds the disk full; so does the write in
+  // place that a full disk leads to.
   FileIO::SetWrite(DiskFullAfterOneByte(&calls));
   EXPECT_EQ(CloseWindow(200), (TCloseOutcome{WriteBox, false}));
-  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(calls, 3);
   EXPECT_EQ(ReadFile("Lank.dat"), "12\r\n");
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Lank.dat"});
 
@@ -227,6 +228,31 @@ TEST_F(LankDat, WriteFailingMidwayKeepsThePreviousContent) {
   FileIO::SetWrite({});
   EXPECT_EQ(CloseWindow(200), ClosedOutcome);
   EXPECT_EQ(ReadFile("Lank.dat"), "200\r\n");
+}
+
+TEST_F(LankDat, ADiskWithNoRoomForASecondCopyGetsTheFileWrittenInPlace) {
+  WriteFile("Lank.dat", "12\r\n");
+  // The new file's write finds the disk full; the old file's block takes the level.
+  int calls = 0;
+  const FileIO::TWriteFunction system = FileIO::SetWrite({});
+  FileIO::SetWrite([&](FileIO::TFile file, const void* data, std::size_t size) -> long {
+    if (calls++ == 0) {
+      SetDiskFullError();
+      return -1;
+    }
+    return system(file, data, size);
+  });
+  EXPECT_EQ(CloseWindow(200), ClosedOutcome);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(ReadFile("Lank.dat"), "200\r\n");
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Lank.dat"});
+
+  // With no file to write in place, a full disk is a failed save.
+  OpenWindow();
+  fs::remove("Lank.dat");
+  calls = 0;
+  EXPECT_EQ(CloseWindow(7), (TCloseOutcome{WriteBox, false}));
+  EXPECT_TRUE(FolderEntries().empty());
 }
 
 TEST_F(LankDat, WriteWithNoProgressIsAFailure) {

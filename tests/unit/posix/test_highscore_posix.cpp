@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <string>
@@ -171,6 +174,150 @@ TEST_F(LankDat, WritableFileInAClosedFolderIsWrittenInPlace) {
                        }),
             WriteBox);
   EXPECT_EQ(ReadFile("Lank.dat"), "50\r\n");
+}
+
+// The saves that keep what the file is: its other names, its owner and group, its place on a
+// full disk. Each case makes "Lank.dat" holding 12 and closes with 50; `Check` then looks at
+// the folder and returns what is wrong ("" when nothing).
+struct TKeepCase {
+  const char* Name;
+  std::function<bool()> Make;  // false when this machine does not allow the case
+  TRights Rights;
+  std::function<std::string()> Check;
+};
+
+struct stat StatOf(const char* path) {
+  struct stat info {};
+  ::lstat(path, &info);
+  return info;
+}
+
+std::string Holds50(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return text == "50\r\n" ? "" : std::string(path) + " holds '" + text + "'";
+}
+
+TEST_F(LankDat, SavesKeepWhatTheFileIs) {
+  static ino_t inode = 0;
+  const TKeepCase cases[] = {
+      {"a hard link keeps showing the file",
+       [] { return ::link("Lank.dat", "other.dat") == 0; }, riAsIs,
+       [] {
+         const struct stat lank = StatOf("Lank.dat"), other = StatOf("other.dat");
+         if (lank.st_ino != other.st_ino || lank.st_nlink != 2) return std::string("link broken");
+         return Holds50("other.dat") + Holds50("Lank.dat");
+       }},
+      {"root's save of another user's file keeps its owner and group",
+       [] { return ::geteuid() == 0 && ::chown("Lank.dat", 65534, 65534) == 0; }, riAsIs,
+       [] {
+         const struct stat lank = StatOf("Lank.dat");
+         if (lank.st_uid != 65534 || lank.st_gid != 65534)
+           return "owner " + std::to_string(lank.st_uid) + ":" + std::to_string(lank.st_gid);
+         return Holds50("Lank.dat");
+       }},
+      // The user may write the file but not give a new one its group: written in place.
+      {"a group the user is not in stays the file's",
+       [] {
+         inode = StatOf("Lank.dat").st_ino;
+         return ::geteuid() == 0 && ::chown("Lank.dat", 65534, 0) == 0 &&
+                ::chmod("Lank.dat", 0664) == 0;
+       },
+       riUnprivileged,
+       [] {
+         const struct stat lank = StatOf("Lank.dat");
+         if (lank.st_gid != 0 || lank.st_ino != inode) return std::string("group or file changed");
+         return Holds50("Lank.dat");
+       }},
+  };
+  ASSERT_EQ(::chmod(FFolder.c_str(), 0777), 0);
+  for (const TKeepCase& c : cases) {
+    fs::remove("Lank.dat");
+    fs::remove("other.dat");
+    WriteFile("Lank.dat", "12\r\n");
+    if (!c.Make()) {
+      std::printf("skipped, not allowed here: %s\n", c.Name);
+      continue;
+    }
+    EXPECT_EQ(RunInChild(c.Rights, [this] { return CloseWindow(50).Box; }), "") << c.Name;
+    EXPECT_EQ(c.Check(), "") << c.Name;
+    const std::vector<std::string> left = FolderEntries();
+    EXPECT_TRUE(std::none_of(left.begin(), left.end(),
+                             [](const std::string& name) { return name.ends_with(".tmp"); }))
+        << c.Name;
+  }
+}
+
+TEST_F(LankDat, AFullDiskSavesInPlace) {
+  // A memory file system of two pages, mounted in a child's own mount namespace so that it goes
+  // away with the child whatever happens; "Lank.dat" takes one page and a filler the rest.
+  const std::string seen = RunInChild(riAsIs, [this]() -> std::string {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return "skip";
+    fs::create_directory("small");
+    if (::mount("tmpfs", "small", "tmpfs", 0, "size=8k") != 0) return "skip";
+    fs::current_path("small");
+    WriteFile("Lank.dat", "12\r\n");
+    {
+      std::ofstream filler("filler", std::ios::binary);
+      const std::string page(4096, 'f');
+      for (int i = 0; i < 4 && filler.good(); ++i) filler.write(page.data(), page.size());
+    }
+    const TCloseOutcome closed = CloseWindow(200);
+    std::string outcome = closed.Box + (closed.Closed ? "closed" : "open") + "|" + ReadFile("Lank.dat") + "|";
+    for (const std::string& name : FolderEntries(".")) outcome += name + " ";
+    return outcome;
+  });
+  if (seen == "skip") GTEST_SKIP() << "no mounting here";
+  EXPECT_EQ(seen, "closed|200\r\n|Lank.dat filler ");
+}
+
+// "Lank.dat" as a link in a folder that anyone may write into, with only the owners of its
+// entries allowed to remove them (as /tmp): followed only when the link is the user's own or
+// the folder owner's. The test runs as root, who may give both away.
+struct TSharedFolderCase {
+  const char* Name;
+  mode_t FolderMode;
+  uid_t FolderOwner;
+  uid_t LinkOwner;
+  bool Followed;
+};
+
+TEST_F(LankDat, LinksInAFolderAnyoneMayWriteAreFollowedOnlyWhenTrusted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving links to another user needs root";
+  const TSharedFolderCase cases[] = {
+      {"the user's own link", 01777, 0, 0, true},
+      {"another user's link", 01777, 0, 65534, false},
+      {"the folder owner's link", 01777, 65534, 65534, true},
+      {"another user's link, folder not sticky", 0777, 0, 65534, true},
+      {"another user's link, folder not world-writable", 01775, 0, 65534, true},
+  };
+  for (const TSharedFolderCase& c : cases) {
+    fs::current_path(FFolder);
+    fs::remove_all("shared");
+    WriteFile("real.dat", "37\r\n");
+    fs::create_directory("shared");
+    ASSERT_EQ(::chown("shared", c.FolderOwner, 0), 0);
+    ASSERT_EQ(::chmod("shared", c.FolderMode), 0);
+    fs::create_symlink(FFolder / "real.dat", "shared/Lank.dat");
+    ASSERT_EQ(::lchown("shared/Lank.dat", c.LinkOwner, 0), 0);
+    fs::current_path("shared");
+    OpenWindow();
+    const TReadOutcome read = ReadBestLevel();
+    const TCloseOutcome closed = CloseWindow(42);
+    fs::current_path(FFolder);
+    if (c.Followed) {
+      EXPECT_EQ(read, (TReadOutcome{37, ""})) << c.Name;
+      EXPECT_EQ(closed, ClosedOutcome) << c.Name;
+      EXPECT_EQ(ReadFile("real.dat"), "42\r\n") << c.Name;
+    } else {
+      // Refused like a link to a device: the boxes of a file that cannot be opened or made.
+      EXPECT_EQ(read, (TReadOutcome{0, OpenBox})) << c.Name;
+      EXPECT_EQ(closed, (TCloseOutcome{CreateBox, false})) << c.Name;
+      EXPECT_EQ(ReadFile("real.dat"), "37\r\n") << c.Name;
+    }
+    EXPECT_TRUE(fs::is_symlink("shared/Lank.dat")) << c.Name;
+  }
 }
 
 // The id of a process that has ended and been waited for: no process has it now.
