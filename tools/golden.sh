@@ -44,9 +44,16 @@ update() {
       name=$(basename "$file")
       is_output "$name" || cp "$file" "$work/"
     done
-    rm -f "$case"/*.bmp
+    # The case changes only once the simulator has written all of its trace and frames; one
+    # that fails (a full disk) leaves the stored files as they were.
     # shellcheck disable=SC2046 # the arguments are words by design
-    (cd "$work" && "${sim[@]}" $(cat "$case/args") >"$case/trace.jsonl")
+    if ! (cd "$work" && "${sim[@]}" $(cat "$case/args") >"$work/.trace.jsonl"); then
+      rm -rf "$work"
+      echo "golden.sh: the simulator failed on $(basename "$case"): nothing stored for it" >&2
+      exit 1
+    fi
+    rm -f "$case"/*.bmp
+    mv "$work/.trace.jsonl" "$case/trace.jsonl"
     for file in "$work"/*.bmp; do
       if [ -e "$file" ]; then cp "$file" "$case/"; fi
     done

@@ -4,7 +4,8 @@
 //   zelvrand-sim --ticks N [--seed N] [--input FILE] [--level L] [--invulnerable]
 //                [--dump T1,T2,...] [--frame T:FILE]...
 //
-// Exit code 0, or 2 with one line on standard error for bad arguments or input.
+// Exit code 0; 2 with one line on standard error for bad arguments or input, or a frame that
+// cannot be written; 1 when the trace cannot be written in full.
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
@@ -350,6 +351,16 @@ std::string ReadInputFile(const std::string& path) {
 }
 #endif
 
+// Whether the whole trace reached standard output. A trace cut short (a full disk, a closed
+// pipe or output) must never pass for a game's: it is said on standard error, and the run fails.
+bool TraceWritten() {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  std::fprintf(stderr, "zelvrand-sim: cannot write the trace to standard output%s%s\n",
+               errno != 0 ? ": " : "", errno != 0 ? std::strerror(errno) : "");
+  return false;
+}
+
 int Run(const TArguments& args, const sim::TInputScript& script) {
   sim::THeadlessGame game(args.Game);
   // Boxes shown while the window is created (a missing "Lank.dat") belong to tick 0.
@@ -360,7 +371,8 @@ int Run(const TArguments& args, const sim::TInputScript& script) {
     std::printf("{\"tick\":%lld,\"message\":%s}\n", static_cast<long long>(game.TickNumber),
                 JsonString(text).c_str());
   };
-  for (std::int64_t tick = 1; tick <= args.Ticks; ++tick) {
+  // A trace that cannot be written stops the run: the rest would be lost all the same.
+  for (std::int64_t tick = 1; tick <= args.Ticks && !std::ferror(stdout); ++tick) {
     game.HoldKeys(script.KeysAt(tick));
     game.Tick();
     // The trace has the boxes of this tick; keeping them too would grow with every game.
@@ -377,7 +389,7 @@ int Run(const TArguments& args, const sim::TInputScript& script) {
       }
     }
   }
-  return 0;
+  return TraceWritten() ? 0 : 1;
 }
 
 }  // namespace
@@ -386,6 +398,13 @@ int main(int argc, char** argv) {
 #if defined(_WIN32)
   // The trace is bytes, each line ended by LF alone, as on every other system.
   _setmode(_fileno(stdout), _O_BINARY);
+#else
+  // Without an open standard output the first file opened (a frame, Lank.dat) would take its
+  // place and the trace would go there.
+  if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) {
+    std::fprintf(stderr, "zelvrand-sim: standard output is closed\n");
+    return 1;
+  }
 #endif
   TArguments args;
   sim::TInputScript script;

@@ -211,8 +211,11 @@ for kind in pipe device folder; do
     device) ln -s /dev/zero "$kinds/$kind/Lank.dat" ;;
     folder) mkdir "$kinds/$kind/Lank.dat" ;;
   esac
-  first=$( (cd "$kinds/$kind" && timeout -s KILL 30 "$WINE" "$build/game/zelvrand-sim.exe" --ticks 1 </dev/null) | head -n 1) ||
+  # The whole trace into a file: the simulator fails a run whose trace is cut short.
+  (cd "$kinds/$kind" && timeout -s KILL 30 "$WINE" "$build/game/zelvrand-sim.exe" --ticks 1 \
+    </dev/null >"$E2E_TMP/kind-trace.jsonl") ||
     fail "the simulator did not read past a Lank.dat that is a $kind"
+  first=$(head -n 1 "$E2E_TMP/kind-trace.jsonl")
   [ "$first" = '{"tick":0,"message":"ファイル Lank.dat は開けません."}' ] ||
     fail "a Lank.dat that is a $kind gave: $first"
 done

@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <istream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/DirectInput.h"
@@ -105,17 +108,59 @@ class TInputScript {
  public:
   std::vector<TScriptEntry> Entries;
 
-  // Every key held on the tick (keys of overlapping entries add up), each once.
+  // Every key held on the tick (keys of overlapping entries add up), each once, in code order.
+  // Found among the ticks on which the held keys change, so that a script of many lines costs
+  // a game no more per tick than a short one.
   std::vector<std::uint8_t> KeysAt(std::int64_t tick) const {
-    std::vector<std::uint8_t> keys;
-    for (const TScriptEntry& entry : Entries) {
-      if (tick < entry.First || tick > entry.Last) continue;
-      for (std::uint8_t key : entry.Keys) {
-        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
-      }
-    }
-    return keys;
+    if (FIndexed != Entries.size()) Index();
+    // The last change at or before the tick.
+    const auto after = std::upper_bound(
+        FChanges.begin(), FChanges.end(), tick,
+        [](std::int64_t t, const TChange& change) { return t < change.Tick; });
+    if (after == FChanges.begin()) return {};
+    return std::prev(after)->Keys;
   }
+
+ private:
+  struct TChange {
+    std::int64_t Tick;
+    std::vector<std::uint8_t> Keys;  // held from Tick on, until the next change
+  };
+
+  // One sweep over the ticks where entries start and end, counting how many entries hold each
+  // key.
+  void Index() const {
+    std::vector<std::pair<std::int64_t, int>> edges;  // tick, +1 start or -1 end, per entry
+    for (std::size_t i = 0; i < Entries.size(); ++i) {
+      edges.emplace_back(Entries[i].First, static_cast<int>(i) + 1);
+      edges.emplace_back(Entries[i].Last + 1, -static_cast<int>(i) - 1);
+    }
+    std::sort(edges.begin(), edges.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<int> holding(256, 0);
+    FChanges.clear();
+    for (std::size_t i = 0; i < edges.size();) {
+      const std::int64_t tick = edges[i].first;
+      for (; i < edges.size() && edges[i].first == tick; ++i) {
+        const int entry = edges[i].second;
+        const TScriptEntry& e = Entries[static_cast<std::size_t>(std::abs(entry) - 1)];
+        // A key named twice on one line counts once for it.
+        std::vector<std::uint8_t> keys = e.Keys;
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        for (std::uint8_t key : keys) holding[key] += entry > 0 ? 1 : -1;
+      }
+      TChange change{tick, {}};
+      for (int key = 0; key < 256; ++key)
+        if (holding[static_cast<std::size_t>(key)] > 0)
+          change.Keys.push_back(static_cast<std::uint8_t>(key));
+      FChanges.push_back(std::move(change));
+    }
+    FIndexed = Entries.size();
+  }
+
+  mutable std::vector<TChange> FChanges;
+  mutable std::size_t FIndexed = 0;
 };
 
 // A whole number of at least 1 in plain decimal; none for anything else.

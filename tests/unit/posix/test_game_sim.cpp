@@ -14,6 +14,7 @@
 #include <iterator>
 #include <numbers>
 #include <optional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "SimHarness.h"
+#include "SimScript.h"
 #include "WorkingFolder.h"
 #include "platform/DirectInput.h"
 
@@ -56,13 +58,15 @@ class Sim : public ::testing::Test {
   }
 
   // With a time limit (seconds) the run is ended there, and its exit code is then 124.
-  // `program` is the command that starts the simulator.
+  // `program` is the command that starts the simulator. The trace goes to out.txt unless
+  // `output` sends it elsewhere.
   TRun Run(const std::string& arguments, int timeLimit = 0,
-           const std::string& program = "'" ZELVRAND_BINARY_DIR "/zelvrand-sim'") {
+           const std::string& program = "'" ZELVRAND_BINARY_DIR "/zelvrand-sim'",
+           const std::string& output = ">out.txt") {
     const std::string limit =
         timeLimit > 0 ? "timeout -s KILL " + std::to_string(timeLimit) + " " : "";
     const std::string command = "cd '" + FFolder.string() + "' && " + limit + program + " " +
-                                arguments + " >out.txt 2>err.txt";
+                                arguments + " " + output + " 2>err.txt";
     const int status = std::system(command.c_str());
     TRun run;
     run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -442,6 +446,66 @@ TEST_F(Sim, RefusesInputAndFramesItCannotUseBeforeTheFirstTick) {
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_EQ(TickLines(run).size(), 6u);
   EXPECT_TRUE(fs::exists(FFolder / "a.bmp"));
+}
+
+TEST_F(Sim, FailsWhenItsTraceOrAFrameCannotBeWrittenInFull) {
+  struct TCase {
+    const char* Arguments;
+    const char* Output;
+    int ExitCode;
+    std::string Err;
+  };
+  const TCase cases[] = {
+      {"--ticks 1000", ">/dev/full", 1,
+       "zelvrand-sim: cannot write the trace to standard output: No space left on device\n"},
+      {"--ticks 10", ">&-", 1, "zelvrand-sim: standard output is closed\n"},
+      {"--ticks 2 --frame 1:/dev/full", ">out.txt", 2,
+       "zelvrand-sim: cannot write the frame of tick 1 to '/dev/full'\n"},
+  };
+  for (const TCase& c : cases) {
+    const TRun run = Run(c.Arguments, 60, "'" ZELVRAND_BINARY_DIR "/zelvrand-sim'", c.Output);
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Arguments << " " << c.Output;
+    EXPECT_EQ(run.Err, c.Err) << c.Arguments << " " << c.Output;
+  }
+}
+
+// The keys of each tick as a scan of every line finds them, for comparison with the script's
+// own lookup.
+std::vector<std::uint8_t> ScannedKeys(const sim::TInputScript& script, std::int64_t tick) {
+  std::vector<std::uint8_t> keys;
+  for (const sim::TScriptEntry& entry : script.Entries)
+    if (tick >= entry.First && tick <= entry.Last) keys.insert(keys.end(), entry.Keys.begin(), entry.Keys.end());
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return keys;
+}
+
+TEST(SimScript, KeysOfATickAreThoseOfEveryLineThatHoldsIt) {
+  // Overlapping and nested ranges, one-tick lines, a key named twice, gaps and a range that
+  // ends where another starts.
+  std::istringstream text(
+      "# comment\n1-10 up\n5-6 left up\n6 space\n8-20 x x\n10-12 up\n30-30 z\n"
+      "21-29 down\n1000000-2000000 numpad9\n");
+  const sim::TInputScript script = sim::ParseInputScript(text);
+  for (std::int64_t tick : {1, 4, 5, 6, 7, 10, 11, 12, 13, 20, 21, 29, 30, 31, 999999, 1000000,
+                            2000000, 2000001})
+    EXPECT_EQ(script.KeysAt(tick), ScannedKeys(script, tick)) << "tick " << tick;
+  EXPECT_EQ(script.KeysAt(6), (std::vector<std::uint8_t>{DIK_SPACE, DIK_UP, DIK_LEFT}))
+      << "in code order";
+
+  // Many lines at random, held on random ticks.
+  std::mt19937 random(18);
+  std::string lines;
+  const char* const names[] = {"z", "x", "up", "down", "left", "right", "space", "escape"};
+  for (int i = 0; i < 2000; ++i) {
+    const int first = static_cast<int>(random() % 5000) + 1;
+    lines += std::to_string(first) + "-" + std::to_string(first + random() % 300) + " " +
+             names[random() % 8] + " " + names[random() % 8] + "\n";
+  }
+  std::istringstream many(lines);
+  const sim::TInputScript big = sim::ParseInputScript(many);
+  for (std::int64_t tick = 1; tick <= 5400; tick += 7)
+    ASSERT_EQ(big.KeysAt(tick), ScannedKeys(big, tick)) << "tick " << tick;
 }
 
 TEST_F(Sim, RefusesAFrameIntoAFolderItCannotWrite) {
