@@ -4,7 +4,8 @@
 # there on a real close request), with the window class the menu entry names; a second start
 # while it runs says "Zelvrand is already running." on standard error and in the game's error
 # box and exits non-zero; without a display it only says so. Once the game has ended the lock
-# is gone, and an absolute XDG_DATA_HOME moves the folder.
+# is gone, and an absolute XDG_DATA_HOME moves the folder. A lock that is a pipe, a folder, a
+# link or a device is refused at once.
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
@@ -154,5 +155,34 @@ wait_status "$blocked"
 grep -qxF "zelvrand-launcher: Cannot use the folder $HOME/.local/share/zelvrand." "$E2E_TMP/blocked.err" ||
   fail "the launcher said: $(cat "$E2E_TMP/blocked.err")"
 echo "ok: an unusable folder is reported"
+
+# --- 8. Something other than a regular file in the lock's place: refused at once with a clear
+# line, never opened (a pipe would block the open), never followed (a link would make its
+# target).
+export HOME="$E2E_TMP/odd-lock"
+data="$HOME/.local/share/zelvrand"
+for kind in pipe folder link dangling-link device; do
+  rm -rf "$HOME" "$E2E_TMP/elsewhere.lock"
+  mkdir -p "$data"
+  case $kind in
+    pipe) mkfifo "$data/zelvrand.lock" ;;
+    folder) mkdir "$data/zelvrand.lock" ;;
+    link) : >"$E2E_TMP/elsewhere.lock" && ln -s "$E2E_TMP/elsewhere.lock" "$data/zelvrand.lock" ;;
+    dangling-link) ln -s "$E2E_TMP/elsewhere.lock" "$data/zelvrand.lock" ;;
+    device) mknod "$data/zelvrand.lock" c 1 3 2>/dev/null || { echo "skipped: no device nodes here"; continue; } ;;
+  esac
+  env -u DISPLAY "$launcher" >"$E2E_TMP/odd.out" 2>"$E2E_TMP/odd.err" & odd=$!
+  E2E_PIDS+=("$odd")
+  wait_status "$odd"
+  [ "$STATUS" = 1 ] || fail "with a $kind as its lock the launcher exited with $STATUS, not 1"
+  grep -qxF "zelvrand-launcher: $data/zelvrand.lock is not a regular file; move it away and start again." \
+    "$E2E_TMP/odd.err" || fail "with a $kind as its lock the launcher said: $(cat "$E2E_TMP/odd.err")"
+  [ ! -e "$data/Lank.dat" ] || fail "with a $kind as its lock the game ran"
+  case $kind in
+    link) [ ! -s "$E2E_TMP/elsewhere.lock" ] || fail "the link's target was written" ;;
+    dangling-link) [ ! -e "$E2E_TMP/elsewhere.lock" ] || fail "the link's target was made" ;;
+  esac
+done
+echo "ok: a lock that is no regular file is refused"
 
 echo "PASS: the launcher"
