@@ -50,6 +50,16 @@ void Wake() {
   SDL_PushEvent(&event);
 }
 
+// A save or a store that failed while the page was hidden or left, shown in the error box once
+// in a page's visit: the page is hidden and left again and again, and each time the same
+// failure would wait there for the player.
+void ReportHidingError(std::exception_ptr error) {
+  static bool reported = false;
+  if (std::exchange(reported, true)) return;
+  PendingErrors().push_back(std::move(error));
+  Wake();
+}
+
 void ShowPendingErrors(const SDL_Event& event) {
   if (event.type != WakeEvent || Application == nullptr) return;
   std::vector<std::exception_ptr> errors;
@@ -111,7 +121,7 @@ extern "C" {
 // The page is hidden or left: the best level is saved as the end of a desktop session saves
 // it, by the window's close handler without its boxes (the page goes on: it may come back).
 // 1 when saved, so that the folder is stored next; 0 when there was nothing to save or the
-// save failed (its error box follows).
+// save failed (its error box follows, the first time in a visit).
 EMSCRIPTEN_KEEPALIVE int ZelvrandSaveSession() {
   TForm* form = Application != nullptr ? Application->MainForm() : nullptr;
   if (form == nullptr || !form->OnClose || Application->Terminated()) return 0;
@@ -120,8 +130,7 @@ EMSCRIPTEN_KEEPALIVE int ZelvrandSaveSession() {
     form->OnClose(form, action);
     return 1;
   } catch (...) {
-    PendingErrors().push_back(std::current_exception());
-    Wake();
+    ReportHidingError(std::current_exception());
     return 0;
   }
 }
@@ -133,9 +142,8 @@ EMSCRIPTEN_KEEPALIVE void ZelvrandStoreFailed(const char* file) {
   try {
     FileIO::RaiseCreateError(file, "the browser's storage refused it");
   } catch (...) {
-    PendingErrors().push_back(std::current_exception());
+    ReportHidingError(std::current_exception());
   }
-  Wake();
 }
 
 // Something the event loop has to look at happened outside SDL (a box was closed).

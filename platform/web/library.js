@@ -147,7 +147,18 @@ mergeInto(LibraryManager.library, {
           var cursor = request.result;
           if (cursor) {
             if (typeof cursor.key == 'string' && cursor.key.indexOf(prefix) == 0) {
-              entries[cursor.key] = cursor.value;
+              if (ZelvrandPage.misplaced(cursor.key, cursor.value, entries)) {
+                // Dropped from the store too, so that no later load or store trips on it: what
+                // it held reads as on a first visit.
+                console.warn('Zelvrand: a broken record of the browser storage is dropped: ' +
+                             cursor.key);
+                cursor.delete();
+              } else {
+                entries[cursor.key] = cursor.value;
+                if (cursor.key == ZelvrandPage.bestLevelPath()) {
+                  ZelvrandPage.lastStoredBest = cursor.value.contents;
+                }
+              }
             }
             cursor.continue();
             return;
@@ -166,14 +177,58 @@ mergeInto(LibraryManager.library, {
       });
     },
 
-    // Stores every file of the working folder in IndexedDB and drops the ones gone from it,
-    // in one transaction whose requests are all made now and then committed: the page may be
-    // on its way out. A failure is reported by the file it concerns (in the create error box).
+    bestLevelPath: function() {
+      return ZelvrandPage.folder + '/Lank.dat';
+    },
+
+    // Whether a stored record cannot be a part of the working folder: one that is not what the
+    // folder's entries are made of, one below a path that is no stored folder (the cursor
+    // gives paths in order, so a folder comes before what it holds), and a best level that is
+    // not a file. Loading one would fail every load, and every save after it.
+    misplaced: function(path, value, entries) {
+      if (!value || typeof value != 'object' || typeof value.mode != 'number') return true;
+      if (FS.isFile(value.mode) && !ArrayBuffer.isView(value.contents)) return true;
+      var parent = path.substring(0, path.lastIndexOf('/'));
+      if (parent != ZelvrandPage.folder &&
+          (!(parent in entries) || !FS.isDir(entries[parent].mode))) return true;
+      return path == ZelvrandPage.bestLevelPath() && !FS.isFile(value.mode);
+    },
+
+    // The bytes of Lank.dat as this page last read or stored them; null when it knows none.
+    lastStoredBest: null,
+
+    sameBytes: function(a, b) {
+      if (!a || !b || a.length != b.length) return false;
+      for (var i = 0; i < a.length; ++i) if (a[i] != b[i]) return false;
+      return true;
+    },
+
+    // Another tab (or another window of the browser) stored Lank.dat since this page last read
+    // or stored it, and this store replaced it: the level it held goes back into the working
+    // folder's file, where the game's save reads it as it reads a file another copy of the
+    // game wrote, keeps the higher of the two and raises this page's best; then that is stored.
+    // A few rounds at most, should tabs keep storing at the same moment.
+    keepHigher: function(before, round) {
+      if (round >= 3) return;
+      try {
+        FS.writeFile(ZelvrandPage.bestLevelPath(), before);
+      } catch (e) {
+        return console.warn('Zelvrand: the best level of another tab cannot be read: ' + e);
+      }
+      if (_ZelvrandSaveSession()) ZelvrandPage.store(round + 1);
+    },
+
     // Whether the storage could not even be read as the page opened: the visitor has been told
     // then (the open error box, the page's notice), and a failed store says nothing new.
     unreadable: false,
 
-    store: function() {
+    // Stores every file of the working folder in IndexedDB and drops the ones gone from it,
+    // in one transaction whose requests are all made now and then committed: the page may be
+    // on its way out. A failure is reported by the file it concerns (in the create error box).
+    // The stored Lank.dat is read first in the same transaction, so that a higher best level
+    // another tab stored meanwhile is kept (keepHigher) once the page lives on after it.
+    store: function(round) {
+      round = round || 0;
       var files = [];
       var report = function(error) {
         if (!error) return;
@@ -190,16 +245,28 @@ mergeInto(LibraryManager.library, {
         paths.forEach(function(path) {
           files.push(path.substring(ZelvrandPage.folder.length + 1));
         });
+        var best = ZelvrandPage.bestLevelPath();
+        var before = null, put = null;
         ZelvrandPage.withStore(function(error) {
           if (!error) {
             ZelvrandPage.stored = {};
             paths.forEach(function(path) { ZelvrandPage.stored[path] = true; });
+            var known = ZelvrandPage.lastStoredBest;
+            if (put) ZelvrandPage.lastStoredBest = put;
+            var other = before && before.result;
+            if (put && other && FS.isFile(other.mode) && ArrayBuffer.isView(other.contents) &&
+                !ZelvrandPage.sameBytes(other.contents, put) &&
+                !ZelvrandPage.sameBytes(other.contents, known)) {
+              ZelvrandPage.keepHigher(other.contents, round);
+            }
           }
           report(error);
         }, function(store, transaction) {
+          before = store.get(best);
           paths.forEach(function(path) {
             IDBFS.loadLocalEntry(path, function(e, entry) {
               if (e) throw e;
+              if (path == best) put = entry.contents;
               store.put(entry, path);
             });
           });

@@ -1,6 +1,7 @@
 // The browser build as a player meets it, in headless Chromium: the first visit, the title, a
 // game, its result boxes, the best level kept over a reload, the page's focus, a browser that
-// refuses to store anything, and a game controller. Frames are compared pixel for pixel with
+// refuses to store anything, the page hidden during a result box, two tabs, a broken store,
+// and a game controller. Frames are compared pixel for pixel with
 // the ones the native simulator draws.
 //
 //   node tests/web/page.mjs SITE_DIR REFERENCE_DIR
@@ -9,7 +10,7 @@
 // tick 1, the enemy and the player where every game starts them), from zelvrand-sim.
 import { readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { checks, session, sleep, storedBestLevel } from './harness.mjs';
+import { checks, session, sleep, storedBestLevel, tools } from './harness.mjs';
 import { areaDifferences, decodeBmp, differences, pixel } from './pixels.mjs';
 import { serve } from './serve.mjs';
 
@@ -263,6 +264,16 @@ for (const [name, refuse] of Object.entries(refusals)) await session(check, name
       `the failed store shows the create error box: "${failed.text}", stop icon ${failed.stop}`);
     await t.tap('Space');
     await t.noBox('Space closes the create error box', 3000);
+    // The same failure the next time the page is hidden is not shown again in this visit.
+    const again = await browser.newPage();
+    await again.bringToFront();
+    await t.until(() => page.evaluate(() => document.visibilityState === 'hidden'), 'the page is hidden again');
+    await sleep(300);
+    await page.bringToFront();
+    await again.close();
+    await sleep(500);
+    const later = await t.boxes();
+    check(later.length === 0, `a second failed store shows no box (${later.map((b) => b.text).join(', ') || 'none'})`);
   }
   // Nothing else is lost: the best level of the first game is still there.
   await t.crashGame();
@@ -270,6 +281,104 @@ for (const [name, refuse] of Object.entries(refusals)) await session(check, name
   const kept = await t.box((text) => text.startsWith('HighScore:'), 'the next high score box');
   check(kept.text === 'HighScore:1', `the best level is kept in the game: "${kept.text}"`);
   await t.closeBoxes();
+});
+
+// Hides `page` behind a new tab and waits until it is hidden; gives the new tab back.
+async function hide(t) {
+  const other = await t.browser.newPage();
+  await other.bringToFront();
+  await t.until(() => t.page.evaluate(() => document.visibilityState === 'hidden'), 'the page is hidden');
+  return other;
+}
+
+// Waits for Lank.dat in IndexedDB to hold `want` (as text), up to a few seconds; what it holds.
+async function storedAs(t, want) {
+  let last = null;
+  await t.until(async () => (last = await t.page.evaluate(storedBestLevel)) === want, `Lank.dat stored as ${JSON.stringify(want)}`, 5000)
+    .catch(() => {});
+  return last;
+}
+
+// The record counts from the hit: the page hidden while "Result:" is open stores the new level,
+// though "New Record!" has not been shown yet.
+await session(check, 'the page hidden while a result box is open', {}, async (t) => {
+  const { page } = t;
+  await page.goto(`${url}`, { waitUntil: 'load' });
+  await t.waitFrames(10);
+  const result = await t.crashGame();
+  const other = await hide(t);
+  const stored = await storedAs(t, '1\r\n');
+  check(result.text === 'Result:1' && stored === '1\r\n',
+    `hidden during "${result.text}", the page stores the new level: ${JSON.stringify(stored)}`);
+  await page.bringToFront();
+  await other.close();
+  await t.tap('Enter');
+  const high = await t.box((text) => text.startsWith('HighScore:'), 'the high score box after it');
+  check(high.text === 'HighScore:0', `the boxes go on as ever: "${high.text}"`);
+  await t.closeBoxes();
+});
+
+// Two tabs of one browser: the one with the lower best, hidden last, leaves the higher best
+// stored. Tab B opens on a first visit (best 0); tab A then plays a game to level 1 and is
+// hidden; B, hidden last, stores its 0 and finds A's 1 under it.
+await session(check, 'two tabs', {}, async (t) => {
+  const { page: b, browser } = t;
+  await b.goto(`${url}`, { waitUntil: 'load' });
+  await t.waitFrames(10);
+  const a = await browser.newPage();
+  await a.bringToFront();
+  await a.goto(`${url}`, { waitUntil: 'load' });
+  const ta = tools(browser, a);
+  await ta.until(async () => (await ta.frames()) > 5 || (await ta.boxes()).length, 'tab A runs');
+  if ((await ta.boxes()).length) await ta.closeBoxes();
+  await ta.crashGame();
+  await ta.closeBoxes();
+  await b.bringToFront();
+  await ta.until(() => a.evaluate(() => document.visibilityState === 'hidden'), 'tab A is hidden');
+  const fromA = await storedAs(t, '1\r\n');
+  await a.bringToFront();
+  await t.until(() => b.evaluate(() => document.visibilityState === 'hidden'), 'tab B is hidden');
+  await sleep(500);
+  const last = await storedAs(t, '1\r\n');
+  check(fromA === '1\r\n' && last === '1\r\n',
+    `tab A stored ${JSON.stringify(fromA)}; after tab B (best 0) was hidden the store holds ${JSON.stringify(last)}`);
+});
+
+// A store left broken (by another program or an old page): Lank.dat as a folder with a file
+// below it. The page repairs it at load and opens as on a first visit; its saves work again.
+await session(check, 'a broken store', {}, async (t) => {
+  const { page } = t;
+  await page.goto(`${url}`, { waitUntil: 'load' });
+  await t.waitFrames(10);
+  // Another page of the site, where the game does not run.
+  await page.goto(`${url}fonts/FONTS-LICENSE.txt`, { waitUntil: 'load' });
+  await page.evaluate(() => new Promise((done, fail) => {
+    const open = indexedDB.open('/zelvrand');
+    open.onerror = () => fail(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      const tx = db.transaction('FILE_DATA', 'readwrite');
+      const store = tx.objectStore('FILE_DATA');
+      store.put({ timestamp: new Date(), mode: 0o40755 }, '/zelvrand/Lank.dat');
+      store.put({ timestamp: new Date(), mode: 0o100644, contents: new Uint8Array([55, 13, 10]) },
+                '/zelvrand/Lank.dat/inside');
+      tx.oncomplete = () => { db.close(); done(); };
+      tx.onerror = () => fail(tx.error);
+    };
+  }));
+  await page.goto(`${url}`, { waitUntil: 'load' });
+  // Read as a first visit: the title, no box (a broken record failed the load, and the
+  // folder named Lank.dat the open).
+  await t.waitFrames(10);
+  const open = await t.boxes();
+  check(open.length === 0, `the broken record reads as a first visit (${open.map((b) => b.text).join(', ') || 'no box'})`);
+  await t.crashGame();
+  await t.closeBoxes();
+  const other = await hide(t);
+  const stored = await storedAs(t, '1\r\n');
+  check(stored === '1\r\n', `after the repair the page stores its best level: ${JSON.stringify(stored)}`);
+  await page.bringToFront();
+  await other.close();
 });
 
 // A game controller, as the browser's Gamepad API shows one: button 0 starts a game and the
