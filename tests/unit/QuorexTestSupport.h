@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "FakeDirectInput.h"
 #include "input/Quorex.h"
@@ -29,7 +30,13 @@ class TQuorexTest : public ::testing::Test {
     Quorex->SetDebugOption({});
   }
 
-  void TearDown() override { SetDebugLogFolder(""); }
+  // The log folder goes with the test; the component, destroyed later with its owner, no
+  // longer logs there.
+  void TearDown() override {
+    SetDebugLogFolder("");
+    std::error_code ignored;
+    std::filesystem::remove_all(LogFolder, ignored);
+  }
 
   std::filesystem::path LogPath() const { return LogFolder / "quor.debug"; }
   bool LogExists() const { return std::filesystem::exists(LogPath()); }

@@ -34,8 +34,22 @@ export LC_ALL=C.UTF-8
 # No downloads of Wine's .NET and HTML engines, and no dialogs asking for them; no menu
 # entries in this machine's desktop for what the tests install.
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
+# The wineserver of this prefix keeps its socket in /tmp/wine-XXXXXX/server-DEV-INODE (the
+# prefix's device and inode, in hex), which stays after the server has ended: it goes with the
+# prefix, and so does its folder once nothing else is in it.
+wine_server_cleanup() {
+  local id dir
+  id=$(stat -c '%D %i' "$WINEPREFIX" 2>/dev/null) || return 0
+  id="server-${id% *}-$(printf '%x' "${id#* }")"
+  for dir in /tmp/wine-* "/tmp/.wine-$(id -u)"; do
+    [ -d "$dir/$id" ] || continue
+    rm -rf "${dir:?}/$id"
+    rmdir "$dir" 2>/dev/null || true
+  done
+}
 windows_cleanup() {
   /usr/lib/wine/wineserver -k 2>/dev/null || true
+  wine_server_cleanup
   e2e_cleanup
 }
 trap windows_cleanup EXIT
