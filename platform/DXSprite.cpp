@@ -1,6 +1,5 @@
 #include "platform/DXSprite.h"
 
-#include <cmath>
 #include <limits>
 
 #include "platform/DXDraws.h"
@@ -105,12 +104,13 @@ TSpriteArena& SpriteArena() {
 // Toward zero, as the box needs; a position far off the field saturates instead of
 // overflowing the integer.
 std::int64_t TruncToInt(double v) {
-  if (std::isnan(v)) return 0;
   constexpr double lo = std::numeric_limits<std::int32_t>::min();
   constexpr double hi = std::numeric_limits<std::int32_t>::max();
-  if (v <= lo) return std::numeric_limits<std::int32_t>::min();
+  // One test for every position on or near the field; a NaN fails it and both that follow.
+  if (v > lo && v < hi) return static_cast<std::int64_t>(v);
   if (v >= hi) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int64_t>(v);
+  if (v <= lo) return std::numeric_limits<std::int32_t>::min();
+  return 0;
 }
 
 int Saturate(std::int64_t v) {
@@ -258,6 +258,15 @@ void TSprite::Kill() {
   ++FEngine->FDeadLive;
 }
 
+// Kept out of line (the compiler would otherwise unroll the walk into every caller).
+[[gnu::noinline]] double TSprite::DeepWorldX() const {
+  return FParent->WorldX() + X;
+}
+
+[[gnu::noinline]] double TSprite::DeepWorldY() const {
+  return FParent->WorldY() + Y;
+}
+
 void TSprite::SetZ(int z) {
   if (z == FZ) return;
   FZ = z;
@@ -333,10 +342,6 @@ void TImageSprite::Paint() {
 
 // Every picture of the game is one frame, so there is nothing to animate.
 void TImageSprite::Advance(std::int32_t) {}
-
-TRect TImageSprite::BoundsRect() const {
-  return TSprite::BoundsRect();
-}
 
 bool TImageSprite::TestCollision(TSprite*) {
   return true;

@@ -82,7 +82,7 @@ class TSprite {
     const TSprite* grandparent = parent->FParent;
     if (grandparent == nullptr) return parent->X + X;
     if (grandparent->FParent == nullptr) return (grandparent->X + parent->X) + X;
-    return parent->WorldX() + X;
+    return DeepWorldX();
   }
   double WorldY() const {
     const TSprite* parent = FParent;
@@ -90,7 +90,7 @@ class TSprite {
     const TSprite* grandparent = parent->FParent;
     if (grandparent == nullptr) return parent->Y + Y;
     if (grandparent->FParent == nullptr) return (grandparent->Y + parent->Y) + Y;
-    return parent->WorldY() + Y;
+    return DeepWorldY();
   }
 
   double X = 0.0;
@@ -125,6 +125,10 @@ class TSprite {
   void LinkDraw(TSprite* child);
   void UnlinkDraw(TSprite* child);
   void CollectHits(TSprite* tester, const TRect& box, std::int32_t& hits, bool& stop);
+  // The world position below the usual depths, through the parent's; out of line, so that the
+  // usual ones stay short wherever they are used.
+  double DeepWorldX() const;
+  double DeepWorldY() const;
   // The draw pass below Draw's handler.
   void DrawTree();
 
@@ -147,7 +151,6 @@ class TImageSprite : public TSprite {
   explicit TImageSprite(TSprite* parent) : TSprite(parent) {}
   void Paint() override;
   void Advance(std::int32_t lagCount) override;
-  TRect BoundsRect() const override;
   bool TestCollision(TSprite* other) override;
 
   TPictureCollectionItem* Image = nullptr;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -429,16 +430,31 @@ TEST_F(SpriteTest, WorldPositionsSumAndBoxesTruncateTowardZero) {
   EXPECT_EQ(bullet->BoundsRect(), (TRect{231, 69, 234, 72}));
   EXPECT_EQ(deeper->BoundsRect(), (TRect{231, 69, 235, 71}));
 
+  // Far off the field a box saturates at the ends of the integers instead of wrapping, and a
+  // position that is no number gives a box at 0.
+  constexpr int most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
   struct Case {
     double X;
-    int Left;
+    int Left, Right;
   };
-  const Case cases[] = {{-0.5, 0}, {-0.99, 0}, {-1.0, -1}, {-1.5, -1}, {0.99, 0}, {2.5, 2}};
+  const Case cases[] = {{-0.5, 0, 3},
+                        {-0.99, 0, 3},
+                        {-1.0, -1, 2},
+                        {-1.5, -1, 2},
+                        {0.99, 0, 3},
+                        {2.5, 2, 5},
+                        {2147483646.5, most - 1, most},
+                        {2147483647.0, most, most},
+                        {1e300, most, most},
+                        {-2147483648.0, least, least + 3},
+                        {-1e300, least, least + 3},
+                        {std::numeric_limits<double>::infinity(), most, most},
+                        {std::numeric_limits<double>::quiet_NaN(), 0, 3}};
   TRecSprite* s = Make(Engine.get(), "s", 0, 0, 3, 3);
   for (const Case& c : cases) {
     s->X = c.X;
     s->Y = c.X;
-    EXPECT_EQ(s->BoundsRect(), (TRect{c.Left, c.Left, c.Left + 3, c.Left + 3})) << c.X;
+    EXPECT_EQ(s->BoundsRect(), (TRect{c.Left, c.Left, c.Right, c.Right})) << c.X;
   }
 }
 
