@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "platform/DIB.h"
@@ -144,6 +145,10 @@ class TKeyedRuns {
   // Draws the whole picture with its top-left at (x, y) of `target`, which it Suits, clipped to
   // the target as SDL clips; returns the area drawn, without width or height when none.
   SDL_Rect Copy(SDL_Surface* target, int x, int y) const {
+    if (x >= 0 && y >= 0 && x <= target->w - FWidth && y <= target->h - FHeight) {
+      CopyInside(target, x, y);
+      return SDL_Rect{x, y, FWidth, FHeight};
+    }
     // In 64 bits: a place near the ends of the integers must not wrap.
     const std::int64_t left = std::max<std::int64_t>(x, 0);
     const std::int64_t top = std::max<std::int64_t>(y, 0);
@@ -152,10 +157,7 @@ class TKeyedRuns {
     if (right <= left || bottom <= top) return SDL_Rect{0, 0, 0, 0};
     const SDL_Rect to{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
                       static_cast<int>(bottom - top)};
-    if (to.w == FWidth && to.h == FHeight)
-      CopyInside(target, x, y);
-    else
-      CopyClipped(target, x, y, to);
+    CopyClipped(target, x, y, to);
     return to;
   }
 
@@ -184,12 +186,15 @@ class TKeyedRuns {
     if (pitch != FStampPitch) MakeStamps(pitch);
     auto* origin = static_cast<std::uint8_t*>(target->pixels) +
                    static_cast<std::ptrdiff_t>(y) * pitch + x * target->format->BytesPerPixel;
-    const std::uint8_t* bytes = FBytes.data();
-    // Fixed-size copies, each one load and one store, in four loops without a branch between.
-    for (const TStamp& s : FStamps[0]) std::memcpy(origin + s.Target, bytes + s.Source, 16);
-    for (const TStamp& s : FStamps[1]) std::memcpy(origin + s.Target, bytes + s.Source, 8);
-    for (const TStamp& s : FStamps[2]) std::memcpy(origin + s.Target, bytes + s.Source, 4);
-    for (const TStamp& s : FStamps[3]) origin[s.Target] = bytes[s.Source];
+    // Fixed-size copies, each one load and one store, in four loops without a branch between;
+    // their bytes lie in the order they are copied.
+    const std::uint8_t* from = FStampBytes.data();
+    const std::ptrdiff_t* to = FStampTargets.data();
+    const std::ptrdiff_t* end = to + FStampCounts[0];
+    for (; to != end; ++to, from += 16) std::memcpy(origin + *to, from, 16);
+    for (end += FStampCounts[1]; to != end; ++to, from += 8) std::memcpy(origin + *to, from, 8);
+    for (end += FStampCounts[2]; to != end; ++to, from += 4) std::memcpy(origin + *to, from, 4);
+    for (end += FStampCounts[3]; to != end; ++to, ++from) origin[*to] = *from;
   }
 
   struct TRun {
@@ -198,38 +203,43 @@ class TKeyedRuns {
     int Bytes;   // length in bytes
     int Data;    // where its bytes start in FBytes
   };
-  // One fixed-size copy: to that many bytes from the picture's top-left on the target, from
-  // that many bytes into FBytes.
-  struct TStamp {
-    std::ptrdiff_t Target;
-    int Source;
-  };
-
   // Every run as copies of 16, 8, 4 or 1 bytes for a target of that pitch, worked out once per
   // pitch rather than once per draw: a run of 16 bytes or more is 16-byte copies from its start
   // and one that ends at its end, overlapping the one before; 8 to 15 bytes two 8-byte copies,
   // 4 to 7 two 4-byte ones; shorter runs go byte by byte. Copies overlap only within a run,
   // where they write the same bytes.
   void MakeStamps(int pitch) const {
-    for (std::vector<TStamp>& stamps : FStamps) stamps.clear();
+    // Per size (16, 8, 4, 1): where each copy goes from the picture's top-left on the target,
+    // and where its bytes start in FBytes.
+    std::vector<std::pair<std::ptrdiff_t, int>> bySize[4];
     for (const TRun& run : FRuns) {
       const std::ptrdiff_t target = static_cast<std::ptrdiff_t>(run.Row) * pitch + run.Offset;
-      const auto add = [&](int size, int at) {
-        const int kind = size == 16 ? 0 : size == 8 ? 1 : size == 4 ? 2 : 3;
-        FStamps[kind].push_back(TStamp{target + at, run.Data + at});
+      const auto add = [&](int kind, int at) {
+        bySize[kind].push_back({target + at, run.Data + at});
       };
       const int n = run.Bytes;
       if (n >= 16) {
-        for (int at = 0; at + 16 < n; at += 16) add(16, at);
-        add(16, n - 16);
+        for (int at = 0; at + 16 < n; at += 16) add(0, at);
+        add(0, n - 16);
       } else if (n >= 8) {
-        add(8, 0);
-        add(8, n - 8);
+        add(1, 0);
+        add(1, n - 8);
       } else if (n >= 4) {
-        add(4, 0);
-        add(4, n - 4);
+        add(2, 0);
+        add(2, n - 4);
       } else {
-        for (int at = 0; at < n; ++at) add(1, at);
+        for (int at = 0; at < n; ++at) add(3, at);
+      }
+    }
+    FStampTargets.clear();
+    FStampBytes.clear();
+    constexpr int sizes[4] = {16, 8, 4, 1};
+    for (int kind = 0; kind < 4; ++kind) {
+      FStampCounts[kind] = bySize[kind].size();
+      for (const auto& [target, data] : bySize[kind]) {
+        FStampTargets.push_back(target);
+        FStampBytes.insert(FStampBytes.end(), FBytes.begin() + data,
+                           FBytes.begin() + data + sizes[kind]);
       }
     }
     FStampPitch = pitch;
@@ -239,9 +249,12 @@ class TKeyedRuns {
   std::uint32_t FFormat;
   std::vector<TRun> FRuns;
   std::vector<std::uint8_t> FBytes;
-  // The copies for targets of pitch FStampPitch (none yet: 0).
+  // The copies for targets of pitch FStampPitch (none yet: 0): how many of each size (16, 8,
+  // 4, 1 bytes), where each goes, and their bytes one after the other.
   mutable int FStampPitch = 0;
-  mutable std::vector<TStamp> FStamps[4];
+  mutable std::size_t FStampCounts[4] = {};
+  mutable std::vector<std::ptrdiff_t> FStampTargets;
+  mutable std::vector<std::uint8_t> FStampBytes;
 };
 
 class TSdlSurface final : public TSurface {
