@@ -1,5 +1,6 @@
 #include "platform/DXSprite.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/DXDraws.h"
@@ -101,22 +102,20 @@ TSpriteArena& SpriteArena() {
   return *arena;
 }
 
-// Toward zero, as the box needs; a position far off the field saturates instead of
-// overflowing the integer.
-std::int64_t TruncToInt(double v) {
+// Toward zero, as the box needs; a position far off the field saturates at the ends of the
+// integers instead of overflowing, and one that is no number gives 0. Written as clamps, which
+// the compiler makes into a few instructions without branches.
+std::int32_t TruncToInt(double v) {
   constexpr double lo = std::numeric_limits<std::int32_t>::min();
   constexpr double hi = std::numeric_limits<std::int32_t>::max();
-  // One test for every position on or near the field; a NaN fails it and both that follow.
-  if (v > lo && v < hi) return static_cast<std::int64_t>(v);
-  if (v >= hi) return std::numeric_limits<std::int32_t>::max();
-  if (v <= lo) return std::numeric_limits<std::int32_t>::min();
-  return 0;
+  // A NaN fails both comparisons and stays one.
+  const double clamped = v < lo ? lo : (v > hi ? hi : v);
+  return clamped == clamped ? static_cast<std::int32_t>(clamped) : 0;
 }
 
 int Saturate(std::int64_t v) {
-  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  return static_cast<int>(v);
+  return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -178,9 +177,10 @@ void TSprite::Paint() {}
 void TSprite::Advance(std::int32_t) {}
 
 TRect TSprite::BoundsRect() const {
-  const std::int64_t left = TruncToInt(WorldX());
-  const std::int64_t top = TruncToInt(WorldY());
-  return TRect{Saturate(left), Saturate(top), Saturate(left + Width), Saturate(top + Height)};
+  const std::int32_t left = TruncToInt(WorldX());
+  const std::int32_t top = TruncToInt(WorldY());
+  return TRect{left, top, Saturate(std::int64_t{left} + Width),
+               Saturate(std::int64_t{top} + Height)};
 }
 
 bool TSprite::TestCollision(TSprite*) {
