@@ -193,8 +193,10 @@ void TSprite::Move(std::int32_t lagCount) {
   // Counted after the step: children made during it take their first step now, while those
   // made during a child's step wait for the next pass. Nothing is freed during the pass, so
   // following the links is safe.
-  const int count = FChildCount;
+  // A sprite without children (a bullet) ends here, on its first cache line.
   TSprite* child = FFirstChild;
+  if (child == nullptr) return;
+  const int count = FChildCount;
   for (int i = 0; i < count && child != nullptr; ++i) {
     child->Move(lagCount);
     child = child->FNextSibling;

@@ -105,13 +105,14 @@ class TSprite {
   bool Visible = true;      // takes part in drawing
 
  private:
-  // Beside the flags above, so that what every pass reads of a sprite (its table of virtual
-  // operations, position, size, flags, parent and next siblings) shares its first cache line.
+  // Beside the flags above, so that what the move pass and the hit test read of a sprite (its
+  // table of virtual operations, position, size, flags, parent, next sibling and first child)
+  // shares its first cache line.
   bool FDeaded = false;
   int FZ = 0;
   TSprite* FParent = nullptr;
   TSprite* FNextSibling = nullptr;
-  TSprite* FNextDraw = nullptr;
+  TSprite* FFirstChild = nullptr;
 
  protected:
   // Used by the engine, which is its own root.
@@ -133,8 +134,8 @@ class TSprite {
   void DrawTree();
 
   // Child list (creation order) and draw list (by Z), both intrusive so that removal is O(1);
-  // the next links are above.
-  TSprite* FFirstChild = nullptr;
+  // the child list's links that the passes follow are above.
+  TSprite* FNextDraw = nullptr;
   TSprite* FFirstDraw = nullptr;
   TSpriteEngine* FEngine = nullptr;
   TSprite* FLastChild = nullptr;
