@@ -7,6 +7,7 @@
 
 #include "game/Unit1.h"
 #include "platform/Classes.h"
+#include "platform/FatalError.h"
 #include "platform/Forms.h"
 
 namespace {
@@ -66,13 +67,13 @@ void QuitRequested() {
 // and what became of the best level.
 void SessionLost(const std::string& cause) {
   SaveBestLevel();
-  std::string line = "zelvrand: " + cause;
+  std::string line = cause;
   const TSaveState& state = SaveState();
   if (state.Tried) {
     line += state.Error.empty() ? "; best level saved"
                                 : "; the best level could not be saved: " + state.Error;
   }
-  std::fprintf(stderr, "%s\n", line.c_str());
+  ReportFatalError(line);
 }
 
 std::string ErrorText(const char* what) {
@@ -90,7 +91,7 @@ std::string ErrorText(const char* what) {
     }
   }
   if (Application != nullptr) Application->SessionLost(cause);
-  std::fprintf(stderr, "zelvrand: %s\n", cause.c_str());
+  ReportFatalError(cause);
   std::fflush(nullptr);
   std::_Exit(1);
 }

@@ -4,6 +4,7 @@
 
 #include "game/Endings.h"
 #include "game/Unit1.h"
+#include "platform/FatalError.h"
 #include "platform/Forms.h"
 #include "platform/QuitSignals.h"
 #include "platform/Resources.h"
@@ -14,7 +15,7 @@ int main(int, char**) {
   try {
     Application->Initialize();
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "zelvrand: %s\n", error.what());
+    ReportFatalError(error.what());
     return 1;
   }
   Application->Title = "Zelvrand";

@@ -47,7 +47,7 @@ RULES = {
     "platform/linux": ({STANDINS, "platform/linux"}, {"platform/sdl/WindowSystem.h"},
                        {"SDL", "X11", "fontconfig", SYSTEM}),
     "platform/win32": ({STANDINS, "platform/win32"}, {"platform/sdl/WindowSystem.h"},
-                       {"FreeType", SYSTEM}),
+                       {"SDL", "FreeType", SYSTEM}),
 }
 # The program's entry: built into the program, not the library.
 PROGRAM_FILES = {"game/Zelvrand.cpp"}

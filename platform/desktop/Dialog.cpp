@@ -103,16 +103,21 @@ TSdlMessageDialog::TSdlMessageDialog(const std::string& text, const std::string&
   FWindow = std::make_unique<TSdlWindow>(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                          FWidth, FHeight, false);
   // To the window manager the box is a modal dialog of the main window, kept above that window
-  // and not above every other program's; it offers no minimise or maximise (a minimised box
-  // would take the main window with it). Where the window manager does not take these hints
-  // the box is an ordinary window: its loop keeps the main window disabled all the same.
-  if (owner != nullptr) SDL_SetWindowModalFor(FWindow->Sdl(), SdlWindow(*owner).Sdl());
-  MarkModalDialog(FWindow->Sdl());
+  // and not above every other program's, with no task-bar entry of its own; it offers no
+  // minimise or maximise (a minimised box would take the main window with it). Where the window
+  // manager does not take these hints the box is an ordinary window: its loop keeps the main
+  // window disabled all the same.
+  if (owner != nullptr) {
+    FOwner = SdlWindow(*owner).Sdl();
+    SDL_SetWindowModalFor(FWindow->Sdl(), FOwner);
+  }
+  MarkModalDialog(FWindow->Sdl(), FOwner);
   FWindow->SetBorderIcons(true, false, false);
   FWindow->OnSdlEvent = [this](const SDL_Event& e) { HandleEvent(e); };
 }
 
 TSdlMessageDialog::~TSdlMessageDialog() {
+  EnableOwner();
   if (FReleaseListener != 0) RemoveSdlEventListener(FReleaseListener);
   if (FHearingSystem) HearSystemKeyEvents(false);
   std::erase(OpenBoxes(), this);
@@ -155,9 +160,29 @@ void TSdlMessageDialog::Open() {
     });
   }
   FOpen = true;
+  // The owner is disabled while the box is open, and enabled again as soon as it closes, before
+  // the owner is given the focus back.
+  if (FOwner != nullptr && !FOwnerDisabled && !FClosed) {
+    SetWindowEnabled(FOwner, false);
+    FOwnerDisabled = true;
+  }
   FWindow->Show();
   FWindow->Activate();
   Paint();
+}
+
+void TSdlMessageDialog::Close() {
+  FClosed = true;
+  EnableOwner();
+}
+
+void TSdlMessageDialog::EnableOwner() {
+  if (!FOwnerDisabled) return;
+  FOwnerDisabled = false;
+  // A box opened over another keeps the owner disabled for the one behind it.
+  for (const TSdlMessageDialog* box : OpenBoxes())
+    if (box != this && box->FOwner == FOwner && box->FOwnerDisabled) return;
+  SetWindowEnabled(FOwner, true);
 }
 
 void TSdlMessageDialog::HandleEvent(const SDL_Event& e) {
@@ -202,6 +227,7 @@ void TSdlMessageDialog::HandleEvent(const SDL_Event& e) {
     default:
       break;
   }
+  if (FClosed) EnableOwner();
 }
 
 void TSdlMessageDialog::Paint() {

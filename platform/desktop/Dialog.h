@@ -11,6 +11,7 @@
 #include "platform/Window.h"
 
 union SDL_Event;
+struct SDL_Window;
 class TFont;
 class TSdlWindow;
 
@@ -30,7 +31,7 @@ class TSdlMessageDialog final : public TMessageDialog {
 
   void Open() override;
   bool Closed() const override { return FClosed; }
-  void Close() override { FClosed = true; }
+  void Close() override;
 
  private:
   // The box's own events: Enter, Space, Escape, a click on OK or the close box dismiss it.
@@ -43,12 +44,17 @@ class TSdlMessageDialog final : public TMessageDialog {
   void ForgetReleasedKeys();
   // Draws the box into its window.
   void Paint();
+  // Enables the owner that this box disabled, unless another open box keeps it disabled.
+  void EnableOwner();
 
   std::string FText;
   bool FStopIcon;
   THeldKeyQuery FHeldKey;
   bool FClosed = false;
   bool FOpen = false;
+  // The window the box is modal for (null when there is none), and whether this box disabled it.
+  SDL_Window* FOwner = nullptr;
+  bool FOwnerDisabled = false;
   bool FButtonDown = false;
   // The keys that dismiss the box which were held when it opened and have not been released
   // since.

@@ -97,7 +97,8 @@ void PrepareWindowSystem() {
   setenv("XCOMPOSEFILE", "/dev/null", 0);
 }
 
-void MarkModalDialog(SDL_Window* window) {
+// SDL has made the window transient for its owner (SDL_SetWindowModalFor).
+void MarkModalDialog(SDL_Window* window, SDL_Window*) {
   TX11Window x;
   if (!OnX11(window, x)) return;
   const Atom dialog = Intern(x.Connection, "_NET_WM_WINDOW_TYPE_DIALOG");
@@ -116,6 +117,9 @@ void MarkModalDialog(SDL_Window* window) {
                   static_cast<int>(states.size()));
   XFlush(x.Connection);
 }
+
+// X has no disabled windows: the program ignores a window behind a modal box itself.
+void SetWindowEnabled(SDL_Window*, bool) {}
 
 void SetWindowDecorations(SDL_Window* window, bool closeBox, bool minimizeBox, bool maximizeBox,
                           bool resizable) {

@@ -15,10 +15,15 @@ union SDL_Event;
 // Before SDL's video starts (EnsureVideo): what the system needs set for the program's windows.
 void PrepareWindowSystem();
 
-// Before the window is first shown: it is a dialog that is modal for the window it is
-// transient for, so that the window manager keeps it above that window, and only above that
-// one.
-void MarkModalDialog(SDL_Window* window);
+// Before the window is first shown: it is a dialog that is modal for `owner` (the window it is
+// transient for, or null), so that the window manager keeps it above that window, and only
+// above that one, and gives it no task-bar entry of its own.
+void MarkModalDialog(SDL_Window* window, SDL_Window* owner);
+
+// While a modal box is open its owner takes no input: where the system has windows that can be
+// disabled (Windows), it is disabled, and a click on it brings the box forward; elsewhere the
+// program ignores what comes to it.
+void SetWindowEnabled(SDL_Window* window, bool enabled);
 
 // Before the window is first shown: the functions and decorations the window manager should
 // offer: always move, a border and a title; the close box and window menu with closeBox, the

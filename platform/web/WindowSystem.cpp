@@ -3,7 +3,8 @@
 #include "platform/sdl/WindowSystem.h"
 
 void PrepareWindowSystem() {}
-void MarkModalDialog(SDL_Window*) {}
+void MarkModalDialog(SDL_Window*, SDL_Window*) {}
+void SetWindowEnabled(SDL_Window*, bool) {}
 void SetWindowDecorations(SDL_Window*, bool, bool, bool, bool) {}
 std::optional<bool> SystemKeyHeld(SDL_Window*, int) {
   return std::nullopt;

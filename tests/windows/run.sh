@@ -3,8 +3,10 @@
 #   1. the unit tests, cross-built (ctest -L wine in BUILD/game), with the count of cases passed;
 #   2. the golden traces, replayed by the Linux build's test_golden through zelvrand-sim.exe;
 #   3. the game from the zip, in a real window (tests/windows/game.sh);
-#   4. the installer: install, play, update and uninstall (tests/windows/install.sh);
-#   5. a second build of the same sources gives the same zip and installer
+#   4. the boxes as Windows' own behave: owned, modal, held keys, the box of a fatal error
+#      (tests/windows/boxes.sh);
+#   5. the installer: install, play, update and uninstall (tests/windows/install.sh);
+#   6. a second build of the same sources gives the same zip and installer
 #      (tests/windows/reproducible.sh).
 # Wine, Xvfb and the game are ended by their process ids (and wineserver -k for this prefix).
 #
@@ -86,6 +88,9 @@ ZELVRAND_SIM="$WINE $build/game/zelvrand-sim.exe" "$native/test_golden" || statu
 
 echo "== the game from the zip in a real window"
 bash "$here/game.sh" "$build" "$native" || status=1
+
+echo "== the boxes"
+bash "$here/boxes.sh" "$build" || status=1
 
 echo "== the installer"
 bash "$here/install.sh" "$build" "$native" || status=1
