@@ -15,8 +15,12 @@ set(ZELVRAND_PLATFORM_LIBRARIES SDL2_ttf::SDL2_ttf-static SDL2::SDL2-static Free
 
 # The desktop's video output and message box, and Windows' own parts.
 list(APPEND ZELVRAND_FOLDERS platform/desktop platform/win32)
-# The simulator's file access in Windows' calls (its traces must be those of Linux).
+# The simulator's file access in Windows' calls (its traces must be those of Linux); frame
+# pacing in a real window, measured under Wine by tools/bench-windows.sh, with the process's
+# clocks in Windows' calls.
 set(ZELVRAND_SIM_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tools/win32/SimFiles.cpp)
+list(APPEND ZELVRAND_TOOLS zelvrand-pacing)
+set(ZELVRAND_PACING_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tools/win32/ProcessTimes.cpp)
 # The Windows forms of the tests of the system's parts (the POSIX ones are Linux's alone).
 list(APPEND ZELVRAND_TEST_FOLDERS tests/unit/win32)
 

@@ -1,5 +1,6 @@
 // Runs the game's real window loop for a number of frames and reports the present-to-present
-// intervals and the process's CPU time per frame, at the title screen or in a game.
+// intervals and the process's CPU time per frame, at the title screen or in a game, and how long
+// after the process began its first frame was presented.
 //   zelvrand-pacing [--spin US] [--level L] [--warmup N] [FRAMES]
 // FRAMES are measured after N frames of warm-up (default 600 after 60).
 // --spin sets how long before each deadline our own pacing stops sleeping and waits on the
@@ -7,7 +8,15 @@
 // --level starts a game at level L (1 to 255) on the first frame, with a player that nothing
 // hits, so that the frames measured are those of a game in full flight (levels 34 to 40 hold
 // 2,000 to 2,600 bullets): the whole frame as the player's window makes it, present included.
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -19,14 +28,35 @@
 #include "game/Unit1.h"
 #include "platform/Forms.h"
 #include "platform/desktop/Video.h"
+#include "tools/include/ProcessTimes.h"
 
-namespace {
+// The process clocks of tools/include/ProcessTimes.h, their POSIX forms.
+#if !defined(_WIN32)
 double CpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// Milliseconds since the kernel started the process (to its clock's ticks, 10 ms on most).
+double ProcessAgeMs() {
+  std::ifstream file("/proc/self/stat");
+  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // The fields after the command's name, which is in brackets and may hold blanks.
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i < 22 && fields >> field;) ++i;
+  unsigned long long startTicks = 0;
+  fields >> startTicks;
+  timespec boot{};
+  clock_gettime(CLOCK_BOOTTIME, &boot);
+  return (boot.tv_sec + boot.tv_nsec / 1e9 -
+          static_cast<double>(startTicks) / sysconf(_SC_CLK_TCK)) *
+         1000;
+}
+#endif
+
+namespace {
 // The SDL presenter behind the main window's drawing surface, which times its presents; null
 // when there is none to time (no window, or its drawing surface could not be set up).
 TSdlVideoOutput* Video() {
@@ -82,6 +112,7 @@ int main(int argc, char** argv) {
   int tick = 0;
   double cpuStart = 0;
   double bullets = 0;
+  double firstFrameMs = 0;
   if (Form1 == nullptr) {
     std::fprintf(stderr, "zelvrand-pacing: the main window could not be made\n");
     return 1;
@@ -104,6 +135,7 @@ int main(int argc, char** argv) {
       return;
     }
     ++tick;
+    if (tick == 1) firstFrameMs = ProcessAgeMs();
     if (tick > warmUp && Playing) bullets += EnemySprite->Count();
     if (tick == 1 && spinUs >= 0) video->SetSpinNs(spinUs * 1000);
     if (tick == warmUp) {
@@ -142,6 +174,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("cpu %.3f ms/frame\n", cpu * 1000.0 / frames);
+  std::printf("first frame %.0f ms after the process began\n", firstFrameMs);
   if (level > 0) std::printf("bullets %.1f a frame on average\n", bullets / frames);
   return 0;
 }

@@ -42,7 +42,8 @@ TVideoFacts GatherVideoFacts() {
   TVideoFacts facts;
   if (const char* driver = SDL_GetCurrentVideoDriver()) facts.VideoDriver = driver;
   if (const char* render = SDL_GetHint(SDL_HINT_RENDER_DRIVER)) facts.RenderDriver = render;
-  facts.GpuDevice = GpuDevicePresent();
+  // A renderer the user named decides alone: the system is not asked.
+  if (facts.RenderDriver.empty()) facts.GpuDevice = GpuDevicePresent();
   return facts;
 }
 
@@ -131,6 +132,7 @@ bool TSdlVideoOutput::CreateRenderer() {
   FFormat = SDL_GetWindowPixelFormat(w);
   if (FFormat == SDL_PIXELFORMAT_UNKNOWN) FFormat = SDL_PIXELFORMAT_RGB888;
   FPath = TPresentPath::ppRenderer;
+  FDisplayWait = false;
   FRendererName = info.name;
   FTrustVsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   // Until presents are seen to wait, pace them ourselves; a claimed vsync is checked below.
@@ -158,7 +160,11 @@ bool TSdlVideoOutput::UseWindowSurface() {
   FFormat = target->format->format;
   FRendererName = "window surface";
   FTrustVsync = false;
-  FPacing = true;
+  // Where the system offers a wait for the display's refresh, the presents follow it, checked
+  // as a renderer's vsync is; elsewhere, and should it not wait, they are paced here.
+  FDisplayWait = FHasDisplay && DisplayRefreshWaitAvailable();
+  FPacing = !FDisplayWait;
+  FProbe.Restart();
   FTarget = nullptr;
   FWholeFrame = true;
   return true;
@@ -248,6 +254,11 @@ bool TSdlVideoOutput::Present(const TSurface& back, bool wait) {
       // The window system refused the frame: it goes again whole with the next one.
       FWholeFrame = true;
       return false;
+    }
+    if (wait && FDisplayWait && !FPacing && !WaitForDisplayRefresh()) {
+      FDisplayWait = false;
+      FPacing = true;
+      FPacer.Reset();
     }
   }
   ++FPresents;

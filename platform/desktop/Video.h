@@ -98,6 +98,8 @@ class TSdlVideoOutput final : public TVideoOutput {
   // Without a display (SDL's dummy and offscreen drivers) there is no refresh to wait for:
   // headless runs tick as fast as they can.
   bool FHasDisplay = true;
+  // On the window surface: the system's wait for the display's refresh is in use.
+  bool FDisplayWait = false;
   bool FPacing = true;
   bool FTrustVsync = false;
   TFramePacer FPacer{16666667};

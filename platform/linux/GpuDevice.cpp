@@ -29,3 +29,12 @@ bool RenderNodePresent(const std::string& deviceFolder) {
 bool GpuDevicePresent() {
   return RenderNodePresent("/dev");
 }
+
+// An X window's surface is put on the screen by the server, which offers no wait for the
+// refresh: the video output paces it.
+bool DisplayRefreshWaitAvailable() {
+  return false;
+}
+bool WaitForDisplayRefresh() {
+  return false;
+}
