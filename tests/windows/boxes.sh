@@ -65,12 +65,16 @@ start_staged() {
   E2E_PIDS+=("$GAME_PID")
 }
 
-# Space, until the title has gone: a press that comes before the window has the focus is lost.
+# Space, until the title has gone: a press that comes before the window has the focus is lost,
+# and so is one shorter than a frame (the game reads the keyboard's state once a frame, and a
+# busy machine makes frames late). Under a window manager the window is activated through it
+# first, as a click would.
 start_a_game() {
   local main=$1 started= attempt end
   for attempt in 1 2 3 4 5 6 7 8; do
+    xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
     focus "$main"
-    press space
+    hold space 0.3
     end=$((SECONDS + 2))
     while [ -z "$started" ] && [ $SECONDS -lt $end ]; do
       screenshot "$main" "$E2E_TMP/started.png"
