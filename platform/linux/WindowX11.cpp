@@ -118,6 +118,11 @@ void MarkModalDialog(SDL_Window* window, SDL_Window*) {
   XFlush(x.Connection);
 }
 
+// An X window has the icon it is given, or none.
+bool SystemGivesWindowIcons() {
+  return false;
+}
+
 // X has no disabled windows: the program ignores a window behind a modal box itself.
 void SetWindowEnabled(SDL_Window*, bool) {}
 

@@ -109,6 +109,7 @@ void TSdlWindow::Hide() {
 }
 
 void TSdlWindow::SetIcon(std::span<const std::uint8_t> icoBytes) {
+  if (SystemGivesWindowIcons()) return;
   const TSdlSurfacePtr icon = CreateIconSurface(icoBytes);
   if (icon != nullptr) SDL_SetWindowIcon(FWindow.get(), icon.get());
 }

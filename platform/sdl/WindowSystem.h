@@ -15,6 +15,11 @@ union SDL_Event;
 // Before SDL's video starts (EnsureVideo): what the system needs set for the program's windows.
 void PrepareWindowSystem();
 
+// Whether every window already has the program's own icon, in each size the system draws it
+// at, from the program itself (Windows: its icon resource, which SDL's window class takes);
+// the one picture of the icon bytes would then only replace the small sizes with a blur.
+bool SystemGivesWindowIcons();
+
 // Before the window is first shown: it is a dialog that is modal for `owner` (the window it is
 // transient for, or null), so that the window manager keeps it above that window, and only
 // above that one, and gives it no task-bar entry of its own.

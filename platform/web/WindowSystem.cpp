@@ -3,6 +3,9 @@
 #include "platform/sdl/WindowSystem.h"
 
 void PrepareWindowSystem() {}
+bool SystemGivesWindowIcons() {
+  return false;
+}
 void MarkModalDialog(SDL_Window*, SDL_Window*) {}
 void SetWindowEnabled(SDL_Window*, bool) {}
 void SetWindowDecorations(SDL_Window*, bool, bool, bool, bool) {}

@@ -24,6 +24,12 @@ HWND Handle(SDL_Window* window) {
 
 void PrepareWindowSystem() {}
 
+bool SystemGivesWindowIcons() {
+  // SDL's Windows driver gives its window class the large and the small picture of the
+  // program's first icon (ExtractIconEx), the one in its resources.
+  return true;
+}
+
 void MarkModalDialog(SDL_Window* window, SDL_Window* owner) {
   HWND box = Handle(window);
   HWND main = Handle(owner);
