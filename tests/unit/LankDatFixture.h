@@ -14,8 +14,6 @@ extern "C" __declspec(dllimport) void __stdcall SetLastError(unsigned long error
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -24,6 +22,7 @@ extern "C" __declspec(dllimport) void __stdcall SetLastError(unsigned long error
 #include <gtest/gtest.h>
 
 #include "FakeDirectInput.h"
+#include "FileText.h"
 #include "SimHarness.h"
 #include "WorkingFolder.h"
 #include "game/Unit1.h"
@@ -146,14 +145,6 @@ class LankDat : public ::testing::Test {
     return FBoxes.size() == 1 ? seen : std::to_string(FBoxes.size()) + " boxes: " + seen;
   }
 
-  static void WriteFile(const fs::path& name, const std::string& bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
-  static std::string ReadFile(const fs::path& name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
   // Names in the working folder (or another), so that a left-over temporary file shows; as
   // UTF-8.
   std::vector<std::string> FolderEntries(const fs::path& folder = {}) const {

@@ -5,9 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -15,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "FileText.h"
 #include "SimHarness.h"
 #include "WorkingFolder.h"
 #include "game/Endings.h"
@@ -31,15 +30,6 @@ const std::string Lost = "zelvrand: the display connection was lost";
 const std::string Unexpected = "zelvrand: an unexpected error ended the program: ";
 // A folder in the file's place, as a failed save names it on standard error.
 const std::string CreateFailure = "Lank.dat: not a regular file";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // The program as its entry sets it up, in the working folder, with a best level of 3 read at
 // start-up and then raised to 7 by a finished game. Any box it opens is written to standard

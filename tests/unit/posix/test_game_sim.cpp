@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <numbers>
 #include <optional>
 #include <random>
@@ -22,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileText.h"
 #include "SimHarness.h"
 #include "SimScript.h"
 #include "WorkingFolder.h"
@@ -30,11 +30,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct TRun {
   int ExitCode = -1;

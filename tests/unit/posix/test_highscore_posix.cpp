@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <ostream>
 #include <string>
@@ -193,8 +192,7 @@ struct stat StatOf(const char* path) {
 }
 
 std::string Holds50(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = ReadFile(path);
   return text == "50\r\n" ? "" : std::string(path) + " holds '" + text + "'";
 }
 
