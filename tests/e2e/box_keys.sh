@@ -52,17 +52,8 @@ hit_holding() {
   }
 }
 
-# Starts a game with a short press of Space from the title screen.
-start_game_with_space() {
-  focus "$main"
-  wait_pixel "$main" 200 300 "255,255,255" 10
-  xdotool keydown space
-  wait_pixel "$main" 232 502 "48,128,128" 10
-  xdotool keyup space
-}
-
 # --- 1. Escape, the slow-move key, held through the hit.
-start_game_with_space
+start_a_game "$main"
 result=$(hit_holding Escape)
 stays_open "$result" 1.5 "Escape held through the hit"
 xdotool keyup Escape
@@ -99,14 +90,10 @@ closes "$high" "a fresh keypad Enter"
 echo "ok: Space held from the title through the hit: the box stayed; fresh Space, keypad Enter closed them"
 
 # --- 3. A click on OK closes a box (the mouse button pressed on the open box).
-start_game_with_space
+start_a_game "$main"
 focus "$main"
-xdotool keydown Up
-result=$(wait_box "$GAME_PID" "$main" 90) || {
-  xdotool keyup Up
-  fail "no result box"
-}
-xdotool keyup Up
+fly_into_enemy 90
+result=$RESULT_BOX
 focus "$result"
 read -r width height < <(size_of "$result" | tr x ' ')
 # The OK button sits centred, 18 pixels above the bottom edge.

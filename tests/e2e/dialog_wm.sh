@@ -41,22 +41,6 @@ expect_dialog() {
     fail "$what: Motif hints '$(property "$box" _MOTIF_WM_HINTS)'"
 }
 
-# Starts a game in main window $1 and flies the player up until the first result box; prints
-# its id.
-first_result_box() {
-  focus "$1"
-  wait_pixel "$1" 200 300 "255,255,255" 10
-  xdotool keydown space
-  wait_pixel "$1" 232 502 "48,128,128" 10
-  xdotool keyup space
-  xdotool keydown Up
-  wait_box "$GAME_PID" "$1" 90 || {
-    xdotool keyup Up
-    fail "no result box"
-  }
-  xdotool keyup Up
-}
-
 # --- 1. No window manager: the properties as the game writes them.
 start_xvfb
 folder="$E2E_TMP/first"
@@ -69,7 +53,9 @@ main=$(wait_main)
 [ -z "$(transient_for "$main")" ] || fail "the main window is transient for $(transient_for "$main")"
 [ "$(property "$main" _NET_WM_WINDOW_TYPE)" = "_NET_WM_WINDOW_TYPE_NORMAL" ] ||
   fail "main window type '$(property "$main" _NET_WM_WINDOW_TYPE)'"
-result=$(first_result_box "$main")
+start_a_game "$main"
+fly_into_enemy 90
+result=$RESULT_BOX
 expect_dialog "$result" "$main" "result box"
 dismiss "$result"
 dismiss "$(wait_box "$GAME_PID" "$result" 10)"
@@ -98,7 +84,9 @@ mkdir -p "$folder"
 printf '200\r\n' >"$folder/Lank.dat"
 start_game "$game" "$folder"
 main=$(wait_main)
-result=$(first_result_box "$main")
+start_a_game "$main"
+fly_into_enemy 90
+result=$RESULT_BOX
 expect_dialog "$result" "$main" "result box under openbox"
 
 # Openbox offers no maximising of either window (both are of fixed size).

@@ -48,23 +48,12 @@ done
 xdotool keydown Right
 sleep 0.4
 xdotool keyup Right
-xdotool keydown Up
-result=$(wait_box "$GAME_PID" none 60) || {
-  xdotool keyup Up
-  fail "no result box while the player flew at the enemy"
-}
-xdotool keyup Up
+fly_into_enemy
+result=$RESULT_BOX
 
-# "Result:" with the level reached: one of the first levels, found by comparing the box with
-# the program's own box for each.
-level=
-for candidate in 1 2 3 4 5 6; do
-  if same_box "$result" "Result:$candidate"; then
-    level=$candidate
-    break
-  fi
-done
-[ -n "$level" ] || fail "the first box is not Result:1 to Result:6"
+# "Result:" with the level reached: one of the first levels.
+result_level "$result"
+level=$LEVEL
 dismiss "$result"
 
 high=$(wait_box "$GAME_PID" "$result" 10) || fail "no HighScore box after the Result box"

@@ -190,30 +190,51 @@ same_box() {
   return $result
 }
 
-# Plays one game in main window $MAIN_WINDOW of $GAME_PID from the title screen: Space starts
-# it, Up flies the player into the bullets and at the enemy until something hits it. The level
-# it reached (1 to 6, read from the box) is left in LEVEL and the "Result:" box in RESULT_BOX.
-LEVEL=
-RESULT_BOX=
-play_into_enemy() {
+# Starts a game in main window $1 from the title screen: Space held until the player's disc
+# (its teal centre) shows.
+start_a_game() {
+  focus "$1"
+  wait_pixel "$1" 200 300 "255,255,255" 10
   xdotool keydown space
-  wait_pixel "$MAIN_WINDOW" 232 502 "48,128,128" 10
+  wait_pixel "$1" 232 502 "48,128,128" 10
   xdotool keyup space
+}
+
+# Holds Up in the running game of $GAME_PID, flying the player into the bullets and at the
+# enemy until something hits it (within $1 s, 60 when not given); the first result box is left
+# in RESULT_BOX.
+RESULT_BOX=
+fly_into_enemy() {
   xdotool keydown Up
-  RESULT_BOX=$(wait_box "$GAME_PID" none 60) || {
+  RESULT_BOX=$(wait_box "$GAME_PID" none "${1:-60}") || {
     xdotool keyup Up
     fail "no result box while the player flew at the enemy"
   }
   xdotool keyup Up
+}
+
+# The level "Result:" box $1 shows, one of the first six (found by comparing it with the
+# program's own box for each), left in LEVEL.
+LEVEL=
+result_level() {
   LEVEL=
   local candidate
   for candidate in 1 2 3 4 5 6; do
-    if same_box "$RESULT_BOX" "Result:$candidate"; then
+    if same_box "$1" "Result:$candidate"; then
       LEVEL=$candidate
-      break
+      return 0
     fi
   done
-  [ -n "$LEVEL" ] || fail "the first box is not Result:1 to Result:6"
+  fail "the first box is not Result:1 to Result:6"
+}
+
+# Plays one game in main window $MAIN_WINDOW of $GAME_PID from the title screen: Space starts
+# it, Up flies the player into the bullets and at the enemy until something hits it. The level
+# it reached is left in LEVEL and the "Result:" box in RESULT_BOX.
+play_into_enemy() {
+  start_a_game "$MAIN_WINDOW"
+  fly_into_enemy
+  result_level "$RESULT_BOX"
 }
 
 focus() { xdotool windowfocus --sync "$1"; }

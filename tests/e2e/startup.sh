@@ -33,16 +33,6 @@ expect_file() {
   [ "$got" = "$2" ] || fail "$1 holds '$got', expected '$2'"
 }
 
-# Holds Space in the main window until a game runs (the player's teal centre shows).
-start_a_game() {
-  local main=$1
-  focus "$main"
-  wait_pixel "$main" 200 300 "255,255,255" 10
-  xdotool keydown space
-  wait_pixel "$main" 232 502 "48,128,128" 10
-  xdotool keyup space
-}
-
 launcher="$E2E_TMP/elsewhere"
 mkdir -p "$launcher"
 cd "$launcher"
