@@ -54,6 +54,18 @@ double ProcessAgeMs() {
           static_cast<double>(startTicks) / sysconf(_SC_CLK_TCK)) *
          1000;
 }
+
+// The process's context switches so far: those it asked for (sleeping, waiting on the display
+// server) and those the scheduler imposed (preempted while it could have run on). Windows keeps
+// no such count for a process, so the Windows build prints none.
+struct TSwitches {
+  long Voluntary = 0, Involuntary = 0;
+};
+TSwitches Switches() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return TSwitches{u.ru_nvcsw, u.ru_nivcsw};
+}
 #endif
 
 namespace {
@@ -111,6 +123,9 @@ int main(int argc, char** argv) {
   }
   int tick = 0;
   double cpuStart = 0;
+#if !defined(_WIN32)
+  TSwitches switchesStart;
+#endif
   double bullets = 0;
   double firstFrameMs = 0;
   if (Form1 == nullptr) {
@@ -141,12 +156,18 @@ int main(int argc, char** argv) {
     if (tick == warmUp) {
       video->RecordIntervals(true);
       cpuStart = CpuSeconds();
+#if !defined(_WIN32)
+      switchesStart = Switches();
+#endif
     }
     if (tick == warmUp + frames) Application->Terminate();
   };
   Application->OnQuitRequest = [] { Application->Terminate(); };
   Application->Run();
   const double cpu = CpuSeconds() - cpuStart;
+#if !defined(_WIN32)
+  const TSwitches switchesEnd = Switches();
+#endif
   TSdlVideoOutput* video = Video();
   if (video == nullptr) {
     std::fprintf(stderr, "zelvrand-pacing: the main window presents through no SDL video output\n");
@@ -175,6 +196,13 @@ int main(int argc, char** argv) {
   }
   std::printf("cpu %.3f ms/frame\n", cpu * 1000.0 / frames);
   std::printf("first frame %.0f ms after the process began\n", firstFrameMs);
+#if !defined(_WIN32)
+  // Per second of frames at the refresh rate.
+  const double seconds = frames * period / 1000.0;
+  std::printf("context switches %.1f voluntary, %.1f involuntary a second\n",
+              (switchesEnd.Voluntary - switchesStart.Voluntary) / seconds,
+              (switchesEnd.Involuntary - switchesStart.Involuntary) / seconds);
+#endif
   if (level > 0) std::printf("bullets %.1f a frame on average\n", bullets / frames);
   return 0;
 }
