@@ -124,6 +124,16 @@ for (const phone of phones) {
     const moved = playerAt(await t.pixels());
     check(moved.length === 1 && moved[0] < 226 - 20,
       `the stick moved the player to the left (its picture at x ${moved.join(', ') || 'nowhere'})`);
+    // So does a drag on the field itself, to the right.
+    const f = centre(box);
+    await page.touchscreen.touchStart(f.x, f.y);
+    await page.touchscreen.touchMove(f.x + 40, f.y);
+    await t.waitFrames(10);
+    await page.touchscreen.touchEnd();
+    await t.waitFrames(2);
+    const dragged = playerAt(await t.pixels());
+    check(dragged.length === 1 && moved.length === 1 && dragged[0] > moved[0] + 10,
+      `a drag on the field moved the player to the right (from x ${moved.join(', ')} to ${dragged.join(', ') || 'nowhere'})`);
 
     // Pushed up, the player flies into the enemy; the finger still on the stick as the box
     // opens does nothing to it, a fresh tap closes it and the next ones.
@@ -271,7 +281,9 @@ const copied = await serve(copy);
 try {
   await session(check, 'offline after one visit, and a new build', {}, async (t) => {
     const { page } = t;
-    const cacheNames = () => page.evaluate(() => caches.keys());
+    // Asked again should the page be reloading (a page still loading when a new build takes
+    // over loads itself again).
+    const cacheNames = () => page.evaluate(() => caches.keys()).catch(() => []);
     await page.goto(copied.url, { waitUntil: 'load' });
     await t.until(() => page.evaluate(() => navigator.serviceWorker.controller !== null),
       'the service worker takes the page', 30000);
@@ -308,6 +320,8 @@ try {
     }, 'the new build replaces the cache', 30000).catch(async () => cacheNames());
     check(names.length === 1 && names[0] === 'zelvrand-next-build',
       `the new build's cache replaces the old one: ${names}`);
+    await t.until(() => page.evaluate(() => (window.Module?.zelvrandFrames || 0) > 5).catch(() => false),
+      'the page runs again', 20000);
     await page.setOfflineMode(true);
     await page.reload({ waitUntil: 'load' });
     await t.waitFrames(10);
