@@ -16,7 +16,9 @@ void EnsureTtf() {
 TFont::TFont(const std::string& file, int points, int dpi) {
   EnsureTtf();
   const auto d = static_cast<unsigned>(dpi);
-  FFont = file.empty() ? nullptr : TTF_OpenFontDPI(file.c_str(), points, d, d);
+  // The lookup answers nothing when no face fits: said so, not as a font without a name.
+  if (file.empty()) throw Exception("Cannot find a face to draw text with");
+  FFont = TTF_OpenFontDPI(file.c_str(), points, d, d);
   if (FFont == nullptr) throw Exception("Cannot open the font \"" + file + "\"");
 }
 

@@ -198,7 +198,8 @@ E2E_PIDS+=("$GAME_PID")
 box=$(wait_box "$GAME_PID" none 60)
 sleep 1
 kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended while its box was open"
-grep -q '^zelvrand: .*font' "$E2E_TMP/game.log" || fail "standard error does not say why: $(cat "$E2E_TMP/game.log")"
+grep -q '^zelvrand: .*Cannot find a face to draw text with' "$E2E_TMP/game.log" ||
+  fail "standard error does not say why: $(cat "$E2E_TMP/game.log")"
 focus "$box"
 press Return
 end=$((SECONDS + 20))
