@@ -187,8 +187,9 @@ dismiss "$(wait_box "$GAME_PID" "$result" 10)"
 wait_pixel "$main" 200 300 "255,255,255" 20
 close_game "$main"
 
+# On the same display and Wine, already running: once, on a busy machine, a Wine started afresh
+# for this part let the game end without its box showing.
 echo "-- the game without its faces"
-new_display
 folder=$E2E_TMP/alone
 mkdir -p "$folder"
 cp "$stage/zelvrand.exe" "$folder/"
