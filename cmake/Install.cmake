@@ -1,12 +1,13 @@
 # Installing the game on a desktop: the program and its launcher, the menu entry, the icons,
-# the AppStream metainfo and the manual page; and a Debian package of all that (cpack -G DEB).
+# the AppStream metainfo and the manual page. The Debian package (debian/) is made from these
+# same rules.
 include(GNUInstallDirs)
 
 set(ZELVRAND_INSTALL_GAMESDIR "games" CACHE STRING
     "Where the game and its launcher go, relative to the prefix (Debian keeps games in /usr/games)")
 set(ZELVRAND_HOMEPAGE "https://zelvrand.org" CACHE STRING "The game's home page (no trailing /)")
-set(ZELVRAND_PACKAGE_MAINTAINER "The Zelvrand developers <developers@zelvrand.org>" CACHE STRING
-    "Maintainer of the Debian package")
+option(ZELVRAND_INSTALL_LICENSE
+  "Install the licence as share/doc/zelvrand/copyright (a Debian package has its own)" ON)
 set(ZELVRAND_APP_ID org.zelvrand.zelvrand)
 set(ZELVRAND_DIST ${CMAKE_CURRENT_SOURCE_DIR}/dist)
 set(ZELVRAND_DIST_OUT ${CMAKE_CURRENT_BINARY_DIR}/dist)
@@ -26,7 +27,7 @@ configure_file(${ZELVRAND_DIST}/${ZELVRAND_APP_ID}.metainfo.xml.in
                ${ZELVRAND_DIST_OUT}/${ZELVRAND_APP_ID}.metainfo.xml @ONLY)
 configure_file(${ZELVRAND_DIST}/zelvrand.6.in ${ZELVRAND_DIST_OUT}/zelvrand.6 @ONLY)
 
-# Menu icons: the program icon enlarged by whole factors, every pixel repeated.
+# Menu icons: the program icon enlarged by whole factors, every pixel repeated, compressed.
 set(ZELVRAND_ICON_SIZES 32 64 128 256)
 set(iconFiles)
 foreach(size ${ZELVRAND_ICON_SIZES})
@@ -52,15 +53,21 @@ add_custom_command(
   COMMENT "Compressing the manual page"
   VERBATIM)
 add_custom_target(zelvrand_desktop_files ALL DEPENDS ${iconFiles} ${ZELVRAND_DIST_OUT}/zelvrand.6.gz)
+# The launcher is described on the game's page, which names both: `man zelvrand-launcher` finds
+# it through a link.
+file(CREATE_LINK zelvrand.6.gz ${ZELVRAND_DIST_OUT}/zelvrand-launcher.6.gz SYMBOLIC)
 
 install(TARGETS zelvrand RUNTIME DESTINATION ${ZELVRAND_INSTALL_GAMESDIR})
 install(PROGRAMS ${ZELVRAND_DIST_OUT}/zelvrand-launcher DESTINATION ${ZELVRAND_INSTALL_GAMESDIR})
 install(TARGETS zelvrand-msgbox RUNTIME DESTINATION ${ZELVRAND_LIBEXEC_SUBDIR})
 install(FILES ${ZELVRAND_DIST_OUT}/${ZELVRAND_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${ZELVRAND_DIST_OUT}/zelvrand.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelvrand
-        RENAME copyright)
+install(FILES ${ZELVRAND_DIST_OUT}/zelvrand.6.gz ${ZELVRAND_DIST_OUT}/zelvrand-launcher.6.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+if(ZELVRAND_INSTALL_LICENSE)
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelvrand RENAME copyright)
+endif()
 
 # The menu entry names the launcher by its full path (menus do not all search /usr/games), and
 # the prefix is known only when installing: `cmake --install --prefix` and CPack choose it then.
@@ -84,38 +91,15 @@ install(CODE [[
   file(REMOVE "${entry}")
 ]])
 
-# The Debian package: cpack -G DEB in the build folder.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME zelvrand)
-set(CPACK_PACKAGE_VENDOR "The Zelvrand developers")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "single-screen bullet-dodging arcade game")
-set(CPACK_PACKAGE_HOMEPAGE_URL ${ZELVRAND_HOMEPAGE})
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZELVRAND_PACKAGE_MAINTAINER})
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The boxes' messages are Japanese; the title screen uses the sans-serif face.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic | fonts-japanese-gothic, fonts-dejavu-core")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# CPack puts the summary first; this is the long description under it.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "One enemy near the top of a fixed playfield fires rings of bullets, rings
-aimed at you and, from level 11 on, a rotating stream; every 200 frames it
-advances a level and fires faster and denser. You steer a small disc with
-the keyboard or a game controller; the first touch ends the game. The best
-level is kept in your home folder.")
-include(CPack)
-
 if(ZELVRAND_TESTS)
-  foreach(check install deb)
-    add_test(NAME package.${check}
-             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/package/${check}.sh ${CMAKE_CURRENT_BINARY_DIR}
-                     ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND})
-    set_tests_properties(package.${check} PROPERTIES TIMEOUT 300 LABELS package)
-  endforeach()
+  add_test(NAME package.install
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/package/install.sh ${CMAKE_CURRENT_BINARY_DIR}
+                   ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_COMMAND})
+  set_tests_properties(package.install PROPERTIES TIMEOUT 300 LABELS package)
+  # Two builds of the Debian package from the committed tree, compared, checked, installed and
+  # started from its menu entry.
+  add_test(NAME package.deb
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/package/deb.sh ${CMAKE_CURRENT_BINARY_DIR}
+                   ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_COMMAND})
+  set_tests_properties(package.deb PROPERTIES TIMEOUT 1500 LABELS package SKIP_RETURN_CODE 77)
 endif()

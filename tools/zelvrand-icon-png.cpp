@@ -2,8 +2,9 @@
 // pixel repeated (no smoothing), so that the menu shows the same pixels as the window does.
 //   zelvrand-icon-png ICO_FILE SCALE OUTPUT.png
 // The icon is read with the program's own reader, so the PNG cannot drift from the window's
-// icon. The PNG's deflate stream uses stored blocks only: the files are small and need no
-// compression library.
+// icon. Rows repeat and runs of one colour are long, so a deflate stream of fixed codes that
+// refers back to the pixel before and the row above makes them small (a few hundred bytes to
+// about two kilobytes) without a compression library, which the browser build does not have.
 #include <SDL.h>
 
 #include <algorithm>
@@ -40,15 +41,6 @@ std::uint32_t Crc32(const std::uint8_t* data, std::size_t size, std::uint32_t cr
   return ~crc;
 }
 
-std::uint32_t Adler32(const std::vector<std::uint8_t>& data) {
-  std::uint32_t a = 1, b = 0;
-  for (std::uint8_t byte : data) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  return b << 16 | a;
-}
-
 void PutBE32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
@@ -62,22 +54,108 @@ void PutChunk(std::vector<std::uint8_t>& png, const char type[4],
   PutBE32(png, Crc32(png.data() + start, png.size() - start));
 }
 
-// A zlib stream of stored deflate blocks (at most 65535 bytes each).
-std::vector<std::uint8_t> StoredZlib(const std::vector<std::uint8_t>& raw) {
+std::uint32_t Adler32(const std::vector<std::uint8_t>& data) {
+  std::uint32_t a = 1, b = 0;
+  for (const std::uint8_t byte : data) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  return b << 16 | a;
+}
+
+// Deflate's bit stream: values least significant bit first, Huffman codes most significant first.
+class TBits {
+ public:
+  void Put(std::uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) PutBit((value >> i) & 1);
+  }
+  void PutCode(std::uint32_t code, int length) {
+    for (int i = length - 1; i >= 0; --i) PutBit((code >> i) & 1);
+  }
+  std::vector<std::uint8_t> Take() { return std::move(FBytes); }
+
+ private:
+  void PutBit(std::uint32_t bit) {
+    if (FUsed == 0) FBytes.push_back(0);
+    FBytes.back() = static_cast<std::uint8_t>(FBytes.back() | bit << FUsed);
+    FUsed = (FUsed + 1) % 8;
+  }
+  std::vector<std::uint8_t> FBytes;
+  int FUsed = 0;
+};
+
+// A literal or length symbol in deflate's fixed code.
+void PutSymbol(TBits& bits, int symbol) {
+  if (symbol < 144)
+    bits.PutCode(0x30 + symbol, 8);
+  else if (symbol < 256)
+    bits.PutCode(0x190 + symbol - 144, 9);
+  else if (symbol < 280)
+    bits.PutCode(symbol - 256, 7);
+  else
+    bits.PutCode(0xC0 + symbol - 280, 8);
+}
+
+void PutMatch(TBits& bits, int length, int distance) {
+  static constexpr int LengthBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                       31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+  static constexpr int LengthExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                        2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+  static constexpr int DistanceBase[] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
+                                         33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+                                         1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+  static constexpr int DistanceExtra[] = {0, 0, 0, 0, 1, 1, 2, 2, 3,  3,  4,  4,  5,  5,  6,
+                                          6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+  int l = 28;
+  while (LengthBase[l] > length) --l;
+  PutSymbol(bits, 257 + l);
+  bits.Put(static_cast<std::uint32_t>(length - LengthBase[l]), LengthExtra[l]);
+  int d = 29;
+  while (DistanceBase[d] > distance) --d;
+  bits.PutCode(static_cast<std::uint32_t>(d), 5);
+  bits.Put(static_cast<std::uint32_t>(distance - DistanceBase[d]), DistanceExtra[d]);
+}
+
+// The rows as one zlib stream, as a PNG's image data is: one block of fixed codes, each place
+// either a literal byte or the longest copy of what lies one pixel or one row before it, or
+// where the same three bytes were last seen.
+std::vector<std::uint8_t> Compressed(const std::vector<std::uint8_t>& raw, std::size_t rowBytes) {
+  TBits bits;
+  bits.Put(1, 1);  // the last block
+  bits.Put(1, 2);  // of fixed codes
+  std::vector<std::size_t> seen(1 << 16, 0);
+  const auto key = [&raw](std::size_t at) {
+    return (raw[at] * 251u + raw[at + 1] * 31u + raw[at + 2]) & 0xFFFFu;
+  };
+  const auto remember = [&](std::size_t at) {
+    if (at + 2 < raw.size()) seen[key(at)] = at + 1;
+  };
+  for (std::size_t at = 0; at < raw.size();) {
+    std::size_t best = 0, from = 0;
+    const std::size_t last = at + 2 < raw.size() ? seen[key(at)] : 0;
+    const std::size_t back[] = {4, rowBytes, last != 0 ? at + 1 - last : 0};
+    for (const std::size_t distance : back) {
+      if (distance == 0 || distance > at || distance > 32768) continue;
+      std::size_t length = 0;
+      while (length < 258 && at + length < raw.size() && raw[at + length] == raw[at + length - distance])
+        ++length;
+      if (length > best) {
+        best = length;
+        from = distance;
+      }
+    }
+    if (best >= 3) {
+      PutMatch(bits, static_cast<int>(best), static_cast<int>(from));
+      for (const std::size_t end = at + best; at < end; ++at) remember(at);
+    } else {
+      PutSymbol(bits, raw[at]);
+      remember(at++);
+    }
+  }
+  PutSymbol(bits, 256);  // the end of the block
   std::vector<std::uint8_t> out{0x78, 0x01};
-  std::size_t at = 0;
-  do {
-    const std::size_t length = std::min<std::size_t>(raw.size() - at, 65535);
-    const bool last = at + length == raw.size();
-    out.push_back(last ? 1 : 0);
-    out.push_back(static_cast<std::uint8_t>(length));
-    out.push_back(static_cast<std::uint8_t>(length >> 8));
-    out.push_back(static_cast<std::uint8_t>(~length));
-    out.push_back(static_cast<std::uint8_t>(~length >> 8));
-    out.insert(out.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
-               raw.begin() + static_cast<std::ptrdiff_t>(at + length));
-    at += length;
-  } while (at < raw.size());
+  const std::vector<std::uint8_t> stream = bits.Take();
+  out.insert(out.end(), stream.begin(), stream.end());
   PutBE32(out, Adler32(raw));
   return out;
 }
@@ -106,7 +184,7 @@ std::vector<std::uint8_t> EncodePng(const SDL_Surface& icon, int scale) {
   PutBE32(header, static_cast<std::uint32_t>(height));
   header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
   PutChunk(png, "IHDR", header);
-  PutChunk(png, "IDAT", StoredZlib(rows));
+  PutChunk(png, "IDAT", Compressed(rows, 1 + 4 * static_cast<std::size_t>(width)));
   PutChunk(png, "IEND", {});
   return png;
 }

@@ -1,23 +1,32 @@
 #!/usr/bin/env bash
-# The installed launcher under Xvfb, started from a folder where the game could not save, with
-# a fresh HOME: the game runs in ~/.local/share/zelvrand (its first-start box, then "0" CR LF
-# there on a real close request), with the window class the menu entry names; a second start
-# while it runs says "Zelvrand is already running." on standard error and in the game's error
-# box and exits non-zero; without a display it only says so. Once the game has ended the lock
-# is gone, and an absolute XDG_DATA_HOME moves the folder. A lock that is a pipe, a folder, a
-# link or a device is refused at once.
+# The installed launcher under Xvfb, started as the menu does (the command of the menu entry),
+# from a folder where the game could not save, with a fresh HOME: the game runs in
+# ~/.local/share/zelvrand, whose Lank.dat the first start makes ("0" CR LF, so the title shows
+# without a box), with the window class the menu entry names; a second start while it runs
+# says "Zelvrand is already running." on standard error and in the game's error box and exits
+# non-zero; without a display it only says so. Once the game has ended the lock is gone; an
+# absolute XDG_DATA_HOME moves the folder; a Lank.dat already there, of any kind, is kept. A
+# lock that is a pipe, a folder, a link or a device is refused at once.
+# Usage: launcher.sh BUILD SOURCE [ROOT]: the game installed from BUILD into a folder of the
+# test's own, or, with ROOT, the one installed under ROOT (/ for the installed package).
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 
 close_window="python3 $here/wm_delete.py"
-root="$E2E_TMP/root"
-DESTDIR="$root" cmake --install "$build" --prefix /usr >"$E2E_TMP/install.log" 2>&1 ||
-  fail "cmake --install failed: $(cat "$E2E_TMP/install.log")"
-launcher="$root/usr/games/zelvrand-launcher"
+if [ -n "${3:-}" ]; then
+  root=${3%/}
+else
+  root="$E2E_TMP/root"
+  DESTDIR="$root" flock "$build/install.lock" cmake --install "$build" --prefix /usr >"$E2E_TMP/install.log" 2>&1 ||
+    fail "cmake --install failed: $(cat "$E2E_TMP/install.log")"
+fi
 entry="$root/usr/share/applications/org.zelvrand.zelvrand.desktop"
 msgbox="$root/usr/libexec/zelvrand/zelvrand-msgbox"
-[ -x "$launcher" ] || fail "no $launcher"
+[ -f "$entry" ] || fail "no menu entry $entry"
+# The menu entry's command, under the root it was installed in; it takes no arguments.
+launcher=$root$(sed -n 's/^Exec=//p' "$entry")
+[ -x "$launcher" ] || fail "the menu entry starts $launcher, which is no program"
 
 export HOME="$E2E_TMP/home"
 mkdir -p "$HOME"
@@ -52,19 +61,20 @@ wait_status() {
 # The class half of WM_CLASS of window $1.
 window_class() { xprop -id "$1" WM_CLASS | sed -n 's/.*= "[^"]*", "\([^"]*\)"$/\1/p'; }
 
-# --- 1. The first start: the launcher becomes the game, in the player's data folder.
+# --- 1. The first start: the launcher becomes the game, in the player's data folder, which
+# it gives a Lank.dat with the best level 0: the title shows at once, with no box.
 start_game "$launcher" "$started_from"
-box=$(wait_box "$GAME_PID")
-same_box "$box" --error "ファイル Lank.dat は開けません" ||
-  fail "the first start did not show the open error box"
+main=$(wait_main)
+[ "$(windows_of "$GAME_PID" | wc -l)" = 1 ] || fail "the first start showed a box"
+expect_file "$data/Lank.dat" "30 0d 0a"
 [ "$(readlink "/proc/$GAME_PID/cwd")" = "$data" ] ||
   fail "the game runs in $(readlink "/proc/$GAME_PID/cwd"), not $data"
 [ "$(readlink "/proc/$GAME_PID/exe")" = "$root/usr/games/zelvrand" ] ||
   fail "process $GAME_PID is $(readlink "/proc/$GAME_PID/exe"), not the installed game"
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
-[ -n "$wm_class" ] && [ "$(window_class "$box")" = "$wm_class" ] ||
-  fail "the box's class is '$(window_class "$box")', the menu entry names '$wm_class'"
-echo "ok: the game runs in $data with class $wm_class"
+[ -n "$wm_class" ] && [ "$(window_class "$main")" = "$wm_class" ] ||
+  fail "the window's class is '$(window_class "$main")', the menu entry names '$wm_class'"
+echo "ok: the game runs in $data with class $wm_class and best level 0"
 
 # --- 2. A second start while it runs: a box and a message, and no second game.
 "$launcher" >"$E2E_TMP/second.out" 2>"$E2E_TMP/second.err" &
@@ -110,9 +120,6 @@ done
 echo "ok: refused without a display too"
 
 # --- 4. The first game closes as usual and leaves its best level in the data folder.
-dismiss "$box"
-main=$(wait_main)
-[ "$(window_class "$main")" = "$wm_class" ] || fail "the main window's class is not $wm_class"
 $close_window "$main"
 wait_status "$GAME_PID"
 [ "$STATUS" = 0 ] || fail "the game ended with status $STATUS: $(cat "$E2E_TMP/game.log")"
@@ -130,20 +137,38 @@ wait_status "$GAME_PID"
 [ "$STATUS" = 0 ] || fail "the restarted game ended with status $STATUS"
 echo "ok: started again after the first ended"
 
-# --- 6. An absolute XDG_DATA_HOME is where the folder goes.
+# --- 6. An absolute XDG_DATA_HOME is where the folder goes; the best level there is kept.
 export XDG_DATA_HOME="$E2E_TMP/xdg"
+mkdir -p "$XDG_DATA_HOME/zelvrand"
+printf '12\r\n' >"$XDG_DATA_HOME/zelvrand/Lank.dat"
 start_game "$launcher" "$started_from"
-box=$(wait_box "$GAME_PID")
+main=$(wait_main)
 [ "$(readlink "/proc/$GAME_PID/cwd")" = "$XDG_DATA_HOME/zelvrand" ] ||
   fail "with XDG_DATA_HOME the game runs in $(readlink "/proc/$GAME_PID/cwd")"
-dismiss "$box"
-$close_window "$(wait_main)"
+[ "$(windows_of "$GAME_PID" | wc -l)" = 1 ] || fail "a box showed although Lank.dat holds 12"
+expect_file "$XDG_DATA_HOME/zelvrand/Lank.dat" "31 32 0d 0a"
+$close_window "$main"
 wait_status "$GAME_PID"
 [ "$STATUS" = 0 ] || fail "the game ended with status $STATUS"
-expect_file "$XDG_DATA_HOME/zelvrand/Lank.dat" "30 0d 0a"
-echo "ok: XDG_DATA_HOME/zelvrand used"
+expect_file "$XDG_DATA_HOME/zelvrand/Lank.dat" "31 32 0d 0a"
+echo "ok: XDG_DATA_HOME/zelvrand used, its best level 12 kept"
 
-# --- 7. A data folder that cannot be made: said on standard error, no game.
+# --- 7. A Lank.dat that cannot be read (a link to nothing) is not replaced by the launcher,
+# nor written through: the game says it cannot open it, as it would anywhere (and refuses to
+# save through it, which is the game's own business).
+export XDG_DATA_HOME="$E2E_TMP/xdg-link"
+mkdir -p "$XDG_DATA_HOME/zelvrand"
+ln -s "$E2E_TMP/nowhere" "$XDG_DATA_HOME/zelvrand/Lank.dat"
+start_game "$launcher" "$started_from"
+box=$(wait_box "$GAME_PID")
+same_box "$box" --error "ファイル Lank.dat は開けません" ||
+  fail "with a Lank.dat that links to nothing the game did not show the open error box"
+[ -L "$XDG_DATA_HOME/zelvrand/Lank.dat" ] && [ ! -e "$E2E_TMP/nowhere" ] ||
+  fail "the launcher replaced the link or wrote through it"
+end_helper "$GAME_PID"
+echo "ok: a Lank.dat of another kind is left to the game"
+
+# --- 8. A data folder that cannot be made: said on standard error, no game.
 unset XDG_DATA_HOME
 export HOME="$E2E_TMP/blocked"
 mkdir -p "$HOME/.local"
@@ -156,7 +181,7 @@ grep -qxF "zelvrand-launcher: Cannot use the folder $HOME/.local/share/zelvrand.
   fail "the launcher said: $(cat "$E2E_TMP/blocked.err")"
 echo "ok: an unusable folder is reported"
 
-# --- 8. Something other than a regular file in the lock's place: refused at once with a clear
+# --- 9. Something other than a regular file in the lock's place: refused at once with a clear
 # line, never opened (a pipe would block the open), never followed (a link would make its
 # target).
 export HOME="$E2E_TMP/odd-lock"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The installed tree, as `DESTDIR=D cmake --install BUILD --prefix /usr` lays it out: exactly
 # the game, its launcher and box helper, the menu entry, the icons, the metainfo, the manual
-# page and the licence; the menu entry and metainfo pass their validators; every icon is the
-# program icon enlarged without smoothing; the manual page formats without warnings.
+# page (also under the launcher's name) and the licence; the menu entry and metainfo pass their
+# validators; every icon is the program icon enlarged without smoothing, compressed; the manual
+# page formats without warnings; the install manifest removes it all again.
 # Usage: install.sh BUILD SOURCE CMAKE
 set -euo pipefail
 build=$1 src=$2 cmake=${3:-cmake}
@@ -14,8 +15,11 @@ fail() {
   exit 1
 }
 
+# Tests that install from the build folder take turns (install.lock), so that the install
+# manifest read here is this install's; a copy of it is left in $tmp/manifest.
 install_into() {
-  DESTDIR="$1" "$cmake" --install "$build" --prefix "$2" >"$tmp/install.log" 2>&1 ||
+  DESTDIR="$1" flock "$build/install.lock" sh -c '"$1" --install "$2" --prefix "$3" &&
+    cp "$2/install_manifest.txt" "$4"' sh "$cmake" "$build" "$2" "$tmp/manifest" >"$tmp/install.log" 2>&1 ||
     fail "cmake --install failed: $(cat "$tmp/install.log")"
 }
 
@@ -31,6 +35,7 @@ usr/share/icons/hicolor/128x128/apps/zelvrand.png
 usr/share/icons/hicolor/256x256/apps/zelvrand.png
 usr/share/icons/hicolor/32x32/apps/zelvrand.png
 usr/share/icons/hicolor/64x64/apps/zelvrand.png
+usr/share/man/man6/zelvrand-launcher.6.gz
 usr/share/man/man6/zelvrand.6.gz
 usr/share/metainfo/org.zelvrand.zelvrand.metainfo.xml"
 got=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
@@ -79,10 +84,16 @@ for size in 32 64 128 256; do
   convert "$png" -depth 8 rgba:"$tmp/png.rgba" || fail "$png does not decode"
   convert "$src/assets/Zelvrand.ico" -sample "${size}x$size" -depth 8 rgba:"$tmp/want.rgba"
   cmp -s "$tmp/png.rgba" "$tmp/want.rgba" || fail "$png is not the icon enlarged pixel for pixel"
+  # Stored without compression it would take more than its rows' bytes (4 a pixel and one a
+  # row); long runs of one colour and repeated rows make it less than a tenth of that.
+  [ "$(stat -c %s "$png")" -lt $((size * (1 + 4 * size) / 10)) ] ||
+    fail "$png takes $(stat -c %s "$png") bytes: it is not compressed"
 done
 echo "ok: icons 32, 64, 128, 256"
 
 page=$root/usr/share/man/man6/zelvrand.6.gz
+[ "$(readlink "$root/usr/share/man/man6/zelvrand-launcher.6.gz")" = zelvrand.6.gz ] ||
+  fail "zelvrand-launcher.6.gz does not link to zelvrand.6.gz"
 warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
 # Wide enough that no paragraph wraps (nor hyphenates), with bold and underline taken out.
@@ -106,5 +117,16 @@ grep -qxF Exec=/opt/zv/games/zelvrand-launcher "$tmp/other/opt/zv/share/applicat
   fail "the menu entry does not follow --prefix /opt/zv"
 [ -x "$tmp/other/opt/zv/games/$box" ] || fail "the box helper is not where the launcher looks"
 echo "ok: launcher paths follow the prefix"
+
+# What the install wrote is in its manifest (by installed path, without the DESTDIR); removing
+# those files and the game's own two folders leaves nothing but the folders every prefix has.
+install_into "$tmp/gone" /usr
+[ "$(sed 's|^/||' "$tmp/manifest" | LC_ALL=C sort)" = "$expected" ] ||
+  fail "the manifest lists: $(cat "$tmp/manifest")"
+sed "s|^|$tmp/gone|" "$tmp/manifest" | xargs -d '\n' rm -f --
+rmdir "$tmp/gone/usr/libexec/zelvrand" "$tmp/gone/usr/share/doc/zelvrand"
+left=$(find "$tmp/gone" ! -type d)
+[ -z "$left" ] || fail "the manifest left behind: $left"
+echo "ok: the install manifest removes what was installed"
 
 echo "PASS: installed tree"
