@@ -70,7 +70,7 @@ if(ZELVRAND_INSTALL_LICENSE)
 endif()
 
 # The menu entry names the launcher by its full path (menus do not all search /usr/games), and
-# the prefix is known only when installing: `cmake --install --prefix` and CPack choose it then.
+# the prefix is known only when installing: `cmake --install --prefix` chooses it then.
 install(CODE "set(ZELVRAND_GAMESDIR [[${ZELVRAND_INSTALL_GAMESDIR}]])
 set(ZELVRAND_DESKTOP_IN [[${ZELVRAND_DIST}/${ZELVRAND_APP_ID}.desktop.in]])
 set(ZELVRAND_DESKTOP_OUT [[${ZELVRAND_DIST_OUT}]])
