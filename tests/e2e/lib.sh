@@ -26,13 +26,15 @@ fail() {
   exit 1
 }
 
-# Starts Xvfb on a free display and exports DISPLAY; its process id is left in XVFB_PID.
+# Starts Xvfb on a free display and exports DISPLAY; its process id is left in XVFB_PID. With
+# arguments: the screen's size (1024x768 unless given) and more of Xvfb's options (-dpi N).
 XVFB_PID=
 start_xvfb() {
-  local fifo="$E2E_TMP/displayfd"
+  local fifo="$E2E_TMP/displayfd" screen=${1:-1024x768}
+  shift || true
   rm -f "$fifo"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >"$E2E_TMP/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp "$@" 3>"$fifo" >"$E2E_TMP/xvfb.log" 2>&1 &
   XVFB_PID=$!
   E2E_PIDS+=("$XVFB_PID")
   local display
