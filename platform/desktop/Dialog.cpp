@@ -30,10 +30,10 @@ constexpr SDL_Keycode DismissKeys[] = {SDLK_RETURN, SDLK_KP_ENTER, SDLK_SPACE, S
 constexpr int Pad = 18;
 constexpr int IconSize = 32;
 
-// The whole factor by which a box's text is enlarged over the form's own size: 1, the boxes
-// are laid out at the form's resolution whatever the display reports.
-int TextScale() {
-  return 1;
+// The whole factor by which a box is enlarged over the form's own size, text and all: its main
+// window's, so that the two match; a box of its own the desktop's (platform/sdl/Window.h).
+int BoxScale(TSdlWindow& box, TPlatformWindow* owner) {
+  return owner != nullptr ? SdlWindow(*owner).Scale() : DesktopScale(box.Sdl(), 1, 1);
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -50,17 +50,20 @@ void FillRect(SDL_Surface* s, int x, int y, int w, int h, Uint8 r, Uint8 g, Uint
   SDL_FillRect(s, &rect, SDL_MapRGB(s->format, r, g, b));
 }
 
-// A red disc with a white cross, drawn pixel by pixel so it needs no picture.
-void DrawStopIcon(SDL_Surface* s, int x0, int y0) {
+// A red disc with a white cross, drawn pixel by pixel so it needs no picture; at scale times
+// its size on an enlarged box.
+void DrawStopIcon(SDL_Surface* s, int x0, int y0, int scale) {
   const Uint32 red = SDL_MapRGB(s->format, 200, 30, 30);
   const Uint32 white = SDL_MapRGB(s->format, 255, 255, 255);
-  const float c = (IconSize - 1) / 2.0f;
-  for (int y = 0; y < IconSize; ++y)
-    for (int x = 0; x < IconSize; ++x) {
+  const int size = IconSize * scale;
+  const float c = (size - 1) / 2.0f;
+  const float stroke = 2.2f * scale, arm = 8.5f * scale;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
       const float dx = x - c, dy = y - c;
       if (dx * dx + dy * dy > c * c) continue;
-      const bool cross = (std::abs(dx - dy) < 2.2f || std::abs(dx + dy) < 2.2f) &&
-                         std::abs(dx) < 8.5f && std::abs(dy) < 8.5f;
+      const bool cross = (std::abs(dx - dy) < stroke || std::abs(dx + dy) < stroke) &&
+                         std::abs(dx) < arm && std::abs(dy) < arm;
       SDL_Rect px{x0 + x, y0 + y, 1, 1};
       SDL_FillRect(s, &px, cross ? white : red);
     }
@@ -86,22 +89,28 @@ TSdlMessageDialog::TSdlMessageDialog(const std::string& text, const std::string&
                                      bool stopIcon, TPlatformWindow* owner, THeldKeyQuery heldKey)
     : FText(text), FStopIcon(stopIcon), FHeldKey(std::move(heldKey)) {
   if (!FHeldKey) FHeldKey = [this](SDL_Keycode key) { return SystemHeld(key); };
-  FFont = std::make_unique<TFont>(DialogFontFile(), 11, FormDpi * TextScale());
+  // Made first, hidden, so that the desktop's scale can be asked of its window system; sized
+  // and centred once its text is laid out.
+  FWindow = std::make_unique<TSdlWindow>(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                         200, 100, false);
+  FScale = BoxScale(*FWindow, owner);
+  const int pad = Pad * FScale, iconSize = IconSize * FScale;
+  FFont = std::make_unique<TFont>(DialogFontFile(), 11, FormDpi * FScale);
   const auto lines = SplitLines(FText);
   int textW = 0;
   for (const auto& l : lines) textW = std::max(textW, FFont->TextWidth(l));
   const int lineH = FFont->Height();
   const int textH = lineH * static_cast<int>(lines.size());
-  FButtonW = 88;
-  FButtonH = lineH + 10;
-  const int iconW = FStopIcon ? IconSize + Pad : 0;
-  FWidth = std::max(Pad * 2 + iconW + textW, FButtonW + Pad * 2);
-  FWidth = std::max(FWidth, 200);
-  FHeight = Pad + std::max(textH, FStopIcon ? IconSize : 0) + Pad + FButtonH + Pad;
+  FButtonW = 88 * FScale;
+  FButtonH = lineH + 10 * FScale;
+  const int iconW = FStopIcon ? iconSize + pad : 0;
+  FWidth = std::max(pad * 2 + iconW + textW, FButtonW + pad * 2);
+  FWidth = std::max(FWidth, 200 * FScale);
+  FHeight = pad + std::max(textH, FStopIcon ? iconSize : 0) + pad + FButtonH + pad;
   FButtonX = (FWidth - FButtonW) / 2;
-  FButtonY = FHeight - Pad - FButtonH;
-  FWindow = std::make_unique<TSdlWindow>(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                         FWidth, FHeight, false);
+  FButtonY = FHeight - pad - FButtonH;
+  SDL_SetWindowSize(FWindow->Sdl(), FWidth, FHeight);
+  SDL_SetWindowPosition(FWindow->Sdl(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   // To the window manager the box is a modal dialog of the main window, kept above that window
   // and not above every other program's, with no task-bar entry of its own; it offers no
   // minimise or maximise (a minimised box would take the main window with it). Where the window
@@ -207,6 +216,10 @@ void TSdlMessageDialog::HandleEvent(const SDL_Event& e) {
       if (std::find(std::begin(DismissKeys), std::end(DismissKeys), e.key.keysym.sym) ==
           std::end(DismissKeys))
         break;
+      // Alt+Enter is the key for the whole screen, never an answer.
+      if ((e.key.keysym.mod & KMOD_ALT) != 0 &&
+          (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER))
+        break;
       if (std::find(FHeldSinceOpen.begin(), FHeldSinceOpen.end(), e.key.keysym.sym) ==
           FHeldSinceOpen.end())
         FClosed = true;
@@ -235,12 +248,13 @@ void TSdlMessageDialog::Paint() {
   SDL_Surface* s = SDL_GetWindowSurface(FWindow->Sdl());
   if (s == nullptr) return;
   FillRect(s, 0, 0, s->w, s->h, 240, 240, 240);
-  int textX = Pad;
+  const int pad = Pad * FScale;
+  int textX = pad;
   if (FStopIcon) {
-    DrawStopIcon(s, Pad, Pad);
-    textX += IconSize + Pad;
+    DrawStopIcon(s, pad, pad, FScale);
+    textX += IconSize * FScale + pad;
   }
-  int y = Pad;
+  int y = pad;
   for (const auto& line : SplitLines(FText)) {
     if (!line.empty()) {
       if (const TSdlSurfacePtr t = FFont->RenderBlended(line, 0x000000)) {
@@ -253,7 +267,8 @@ void TSdlMessageDialog::Paint() {
   // The OK button: a framed face, pressed while the mouse holds it.
   FillRect(s, FButtonX, FButtonY, FButtonW, FButtonH, 90, 90, 90);
   const Uint8 face = FButtonDown ? 200 : 225;
-  FillRect(s, FButtonX + 1, FButtonY + 1, FButtonW - 2, FButtonH - 2, face, face, face);
+  FillRect(s, FButtonX + FScale, FButtonY + FScale, FButtonW - 2 * FScale, FButtonH - 2 * FScale,
+           face, face, face);
   if (const TSdlSurfacePtr t = FFont->RenderBlended("OK", 0x000000)) {
     SDL_Rect d{FButtonX + (FButtonW - t->w) / 2, FButtonY + (FButtonH - t->h) / 2, t->w, t->h};
     SDL_BlitSurface(t.get(), nullptr, s, &d);

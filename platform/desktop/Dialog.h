@@ -64,6 +64,8 @@ class TSdlMessageDialog final : public TMessageDialog {
   bool FHearingSystem = false;
   std::unique_ptr<TFont> FFont;
   std::unique_ptr<TSdlWindow> FWindow;
+  // The whole factor the box is enlarged by, its main window's.
+  int FScale = 1;
   int FWidth = 0, FHeight = 0;
   int FButtonX = 0, FButtonY = 0, FButtonW = 0, FButtonH = 0;
 };

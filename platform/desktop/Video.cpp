@@ -6,6 +6,7 @@
 
 #include "platform/GpuDevice.h"
 #include "platform/System.h"
+#include "platform/sdl/Scaling.h"
 #include "platform/sdl/Surface.h"
 #include "platform/sdl/Window.h"
 
@@ -145,6 +146,8 @@ bool TSdlVideoOutput::CreateTexture() {
   FTexture.reset();
   FTexture.reset(
       SDL_CreateTexture(FRenderer.get(), FFormat, SDL_TEXTUREACCESS_STREAMING, FWidth, FHeight));
+  // Enlarged, every pixel of the frame stays a block of one colour.
+  if (FTexture != nullptr) SDL_SetTextureScaleMode(FTexture.get(), SDL_ScaleModeNearest);
   return FTexture != nullptr;
 }
 
@@ -200,15 +203,21 @@ bool TSdlVideoOutput::CopyToWindow(const TSurface& back, bool whole) {
   FWholeUpdate = whole || FWholeFrame || target != FTarget || target->w != FTargetWidth ||
                  target->h != FTargetHeight;
   if (FWholeUpdate) area = SDL_Rect{0, 0, source->w, source->h};
-  FUpdateX = area.x;
-  FUpdateY = area.y;
-  FUpdateWidth = area.w;
-  FUpdateHeight = area.h;
+  // A window larger than the frame (a desktop that scales its programs, the whole screen) shows
+  // it enlarged by a whole factor and centred, on black.
+  const TPlacement at = PlaceFrame(source->w, source->h, target->w, target->h);
+  FUpdateX = at.X + area.x * at.Factor;
+  FUpdateY = at.Y + area.y * at.Factor;
+  FUpdateWidth = area.w * at.Factor;
+  FUpdateHeight = area.h * at.Factor;
   // Marked until the copy has gone through: a failed one leaves the window's surface in doubt.
   FWholeFrame = true;
   FTarget = target;
   FTargetWidth = target->w;
   FTargetHeight = target->h;
+  if (FWholeUpdate && !at.Covers &&
+      SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0)) != 0)
+    return false;
   if (area.w > 0 && area.h > 0) {
     // A plain copy, row by row: the back surface is in the target's format (SDL converts,
     // should a new surface come in another) and, should that format have alpha bits, is not
@@ -217,8 +226,7 @@ bool TSdlVideoOutput::CopyToWindow(const TSurface& back, bool whole) {
     if (SDL_GetSurfaceBlendMode(source, &mode) != 0 ||
         (mode != SDL_BLENDMODE_NONE && SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE) != 0))
       return false;
-    SDL_Rect to = area;
-    if (SDL_BlitSurface(source, &area, target, &to) != 0) return false;
+    if (!CopyEnlarged(source, area, target, at.Factor, at.X, at.Y)) return false;
   }
   FWholeFrame = false;
   return true;
@@ -228,9 +236,15 @@ bool TSdlVideoOutput::PresentToRenderer(const TSurface& back) {
   if (FTexture == nullptr && !Restore(false)) return false;
   if (FPath != TPresentPath::ppRenderer) return CopyToWindow(back, true);
   const SDL_Surface* surface = SdlSurface(back);
-  // A failed upload or copy means the renderer lost its objects: the frame is skipped.
+  int outWidth = 0, outHeight = 0;
+  if (SDL_GetRendererOutputSize(FRenderer.get(), &outWidth, &outHeight) != 0) return false;
+  const TPlacement at = PlaceFrame(FWidth, FHeight, outWidth, outHeight);
+  const SDL_Rect to{at.X, at.Y, FWidth * at.Factor, FHeight * at.Factor};
+  // A failed upload, clear or copy means the renderer lost its objects: the frame is skipped.
   return SDL_UpdateTexture(FTexture.get(), nullptr, surface->pixels, surface->pitch) == 0 &&
-         SDL_RenderCopy(FRenderer.get(), FTexture.get(), nullptr, nullptr) == 0;
+         (at.Covers || (SDL_SetRenderDrawColor(FRenderer.get(), 0, 0, 0, 255) == 0 &&
+                        SDL_RenderClear(FRenderer.get()) == 0)) &&
+         SDL_RenderCopy(FRenderer.get(), FTexture.get(), nullptr, &to) == 0;
 }
 
 bool TSdlVideoOutput::Present(const TSurface& back, bool wait) {

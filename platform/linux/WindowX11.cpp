@@ -5,7 +5,11 @@
 #include <SDL_syswm.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <span>
+#include <string>
 #include <vector>
 
 // After SDL: the display library's headers define names such as None and Bool as macros.
@@ -175,16 +179,71 @@ std::optional<bool> SystemKeyHeld(SDL_Window* window, int key) {
   return false;
 }
 
-void HearSystemKeyEvents(bool on) {
-  // SDL's event queue is the process's, and so is this count.
+namespace {
+// SDL hands on the X server's own events while anyone listens. SDL's event queue is the
+// process's, and so is this count.
+void HearSystemEvents(bool on) {
   static int listeners = 0;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
   if (on && listeners++ == 0) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   if (!on && listeners > 0 && --listeners == 0) SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
 }
+}  // namespace
+
+void HearSystemKeyEvents(bool on) {
+  HearSystemEvents(on);
+}
+
+void HearSystemWindowStates() {
+  HearSystemEvents(true);
+}
+
+std::optional<bool> SystemFullscreenState(const SDL_Event& e, SDL_Window* window) {
+  if (e.type != SDL_SYSWMEVENT || e.syswm.msg == nullptr || e.syswm.msg->subsystem != SDL_SYSWM_X11)
+    return std::nullopt;
+  const XEvent& event = e.syswm.msg->msg.x11.event;
+  TX11Window x;
+  if (event.type != PropertyNotify || !OnX11(window, x) || event.xproperty.window != x.Id ||
+      event.xproperty.atom != Intern(x.Connection, "_NET_WM_STATE"))
+    return std::nullopt;
+  const Atom fullscreen = Intern(x.Connection, "_NET_WM_STATE_FULLSCREEN");
+  const std::vector<Atom> states = AtomList(x.Connection, x.Id, Intern(x.Connection, "_NET_WM_STATE"));
+  return std::find(states.begin(), states.end(), fullscreen) != states.end();
+}
 
 bool IsSystemKeyRelease(const SDL_Event& e) {
   return e.type == SDL_SYSWMEVENT && e.syswm.msg != nullptr &&
          e.syswm.msg->subsystem == SDL_SYSWM_X11 && e.syswm.msg->msg.x11.event.type == KeyRelease;
+}
+
+std::string SystemResources(SDL_Window* window) {
+  TX11Window x;
+  if (!OnX11(window, x)) return {};
+  // What the resource manager held when SDL opened its connection (xrdb's RESOURCE_MANAGER).
+  const char* resources = XResourceManagerString(x.Connection);
+  return resources != nullptr ? resources : "";
+}
+
+void SetWindowIconSizes(SDL_Window* window, const SDL_Surface& icon, std::span<const int> factors) {
+  TX11Window x;
+  if (!OnX11(window, x) || icon.format->format != SDL_PIXELFORMAT_ARGB8888) return;
+  // _NET_WM_ICON: for each image its width, its height, then its pixels as ARGB, one to each
+  // 32-bit item, which the X library takes as a long whatever a long's width.
+  std::vector<unsigned long> items;
+  for (const int factor : factors) {
+    const int w = icon.w * factor, h = icon.h * factor;
+    items.push_back(static_cast<unsigned long>(w));
+    items.push_back(static_cast<unsigned long>(h));
+    for (int y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(
+          static_cast<const std::uint8_t*>(icon.pixels) +
+          static_cast<std::ptrdiff_t>(y / factor) * icon.pitch);
+      for (int i = 0; i < w; ++i) items.push_back(row[i / factor]);
+    }
+  }
+  XChangeProperty(x.Connection, x.Id, Intern(x.Connection, "_NET_WM_ICON"), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(items.data()),
+                  static_cast<int>(items.size()));
+  XFlush(x.Connection);
 }

@@ -2,12 +2,14 @@
 
 #include <SDL.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/Events.h"
 #include "platform/sdl/SessionLoss.h"
 #include "platform/sdl/Window.h"
+#include "platform/sdl/WindowSystem.h"
 
 namespace {
 
@@ -79,8 +81,31 @@ TPlatformEvent Translate(const SDL_Event& e) {
   return event;
 }
 
+// F11, or Enter with Alt: the keys that put a window on the whole screen and back. The game's
+// own keys are read from the keyboard's state, which these leave as it is.
+bool IsFullscreenKey(const SDL_Event& e) {
+  if (e.type != SDL_KEYDOWN || e.key.repeat != 0) return false;
+  const Uint16 mod = e.key.keysym.mod;
+  const bool others = (mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+  const SDL_Keycode key = e.key.keysym.sym;
+  if (key == SDLK_F11) return !others && (mod & KMOD_ALT) == 0;
+  return (key == SDLK_RETURN || key == SDLK_KP_ENTER) && (mod & KMOD_ALT) != 0 && !others;
+}
+
+// A window manager that puts the window on the whole screen itself (its own key, a pager, wmctrl)
+// gets it as F11 would: SDL would otherwise keep the window at its fixed size in the corner.
+void FollowWindowManager(const SDL_Event& e) {
+  for (TSdlWindow* window : SdlWindows()) {
+    if (!window->FullscreenKeys) continue;
+    const std::optional<bool> full = SystemFullscreenState(e, window->Sdl());
+    if (full && *full != window->Fullscreen()) window->ToggleFullscreen();
+  }
+}
+
 TPlatformEvent Take(const SDL_Event& e) {
   TSdlWindow* own = FindSdlWindow(OwnWindowId(e));
+  if (own != nullptr && own->FullscreenKeys && IsFullscreenKey(e)) own->ToggleFullscreen();
+  if (e.type == SDL_SYSWMEVENT) FollowWindowManager(e);
   if (own != nullptr && own->OnSdlEvent) {
     // A copy: the box may close (and so drop its handler) on this very event.
     const auto handler = own->OnSdlEvent;

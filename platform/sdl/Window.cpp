@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "platform/DisplayConnection.h"
 #include "platform/System.h"
 #include "platform/sdl/Icon.h"
+#include "platform/sdl/Scaling.h"
 #include "platform/sdl/WindowSystem.h"
 
 namespace {
@@ -19,6 +22,10 @@ std::vector<TSdlWindow*>& Windows() {
   static std::vector<TSdlWindow*> windows;
   return windows;
 }
+
+// The window's icon is the program's 32 by 32 one at 32, 64 and 128 pixels, every pixel
+// repeated: docks and task switchers show it large, and would blur a small one.
+constexpr std::array<int, 3> IconFactors{1, 2, 4};
 
 // SDL's drivers that draw into memory only: nothing they draw shows on any screen.
 bool DrawsIntoMemoryOnly(std::string_view driver) {
@@ -72,7 +79,50 @@ void StartPlatform() {
 
 std::unique_ptr<TPlatformWindow> CreatePlatformWindow(const std::string& caption, int x, int y,
                                                       int width, int height, bool resizable) {
-  return std::make_unique<TSdlWindow>(caption, x, y, width, height, resizable);
+  auto window = std::make_unique<TSdlWindow>(caption, x, y, width, height, resizable);
+  // On a desktop that scales its programs up, the form is enlarged as a whole, sharply: the
+  // frame drawn is the form's own, shown at a whole factor (and so is its place on the screen).
+  if (!resizable) window->EnlargeBy(DesktopScale(window->Sdl(), width, height), x, y, width, height);
+  // The page's window is the browser's to put on the whole screen.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  window->FullscreenKeys = driver == nullptr || std::string_view(driver) != "emscripten";
+  if (window->FullscreenKeys) HearSystemWindowStates();
+  return window;
+}
+
+int DesktopScale(SDL_Window* window, int width, int height) {
+  const std::optional<double> scale =
+      DesktopScaleSetting(std::getenv("GDK_SCALE"), SystemResources(window));
+  if (!scale) return 1;
+  SDL_Rect area{};
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0 || area.w <= 0 || area.h <= 0)
+    return 1;
+  return FittingFactor(WholeFactor(*scale), width, height, area.w, area.h);
+}
+
+void TSdlWindow::EnlargeBy(int scale, int x, int y, int w, int h) {
+  FScale = std::max(scale, 1);
+  if (FScale == 1) return;
+  SDL_SetWindowSize(FWindow.get(), w * FScale, h * FScale);
+  x *= FScale;
+  y *= FScale;
+  SDL_Rect area{};
+  const int display = SDL_GetWindowDisplayIndex(FWindow.get());
+  if (display >= 0 && SDL_GetDisplayUsableBounds(display, &area) == 0) {
+    x = std::max(area.x, std::min(x, area.x + area.w - w * FScale));
+    y = std::max(area.y, std::min(y, area.y + area.h - h * FScale));
+  }
+  SDL_SetWindowPosition(FWindow.get(), x, y);
+}
+
+bool TSdlWindow::Fullscreen() const {
+  return (SDL_GetWindowFlags(FWindow.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void TSdlWindow::ToggleFullscreen() {
+  // A refusal leaves the window as it is: the key simply does nothing.
+  SDL_SetWindowFullscreen(FWindow.get(), Fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 TSdlWindow::TSdlWindow(const std::string& caption, int x, int y, int w, int h, bool resizable,
@@ -96,8 +146,11 @@ int TSdlWindow::WatchShown(void* self, SDL_Event* e) {
   // Called as the event is queued, on the thread that queues it (window events: this one).
   auto* window = static_cast<TSdlWindow*>(self);
   if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_SHOWN &&
-      e->window.windowID == window->FId && window->FBorderIcons.has_value())
-    window->ApplyBorderIcons();
+      e->window.windowID == window->FId) {
+    if (window->FBorderIcons.has_value()) window->ApplyBorderIcons();
+    if (window->FIcon != nullptr)
+      SetWindowIconSizes(window->FWindow.get(), *window->FIcon, IconFactors);
+  }
   return 0;
 }
 
@@ -110,8 +163,10 @@ void TSdlWindow::Hide() {
 
 void TSdlWindow::SetIcon(std::span<const std::uint8_t> icoBytes) {
   if (SystemGivesWindowIcons()) return;
-  const TSdlSurfacePtr icon = CreateIconSurface(icoBytes);
-  if (icon != nullptr) SDL_SetWindowIcon(FWindow.get(), icon.get());
+  FIcon = CreateIconSurface(icoBytes);
+  if (FIcon == nullptr) return;
+  SDL_SetWindowIcon(FWindow.get(), FIcon.get());
+  SetWindowIconSizes(FWindow.get(), *FIcon, IconFactors);
 }
 
 void TSdlWindow::SetBorderIcons(bool systemMenu, bool minimizeBox, bool maximizeBox) {
@@ -133,6 +188,10 @@ void TSdlWindow::Activate() {
 
 bool TSdlWindow::HasFocus() const {
   return SDL_GetKeyboardFocus() == FWindow.get();
+}
+
+const std::vector<TSdlWindow*>& SdlWindows() {
+  return Windows();
 }
 
 TSdlWindow* FindSdlWindow(std::uint32_t id) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/Window.h"
 #include "platform/sdl/Sdl.h"
@@ -31,6 +32,18 @@ class TSdlWindow final : public TPlatformWindow {
   SDL_Window* Sdl() const { return FWindow.get(); }
   std::uint32_t Id() const { return FId; }
 
+  // Enlarges the window (hidden, of fixed size) by the whole factor `scale`: its client area
+  // and its position (x, y) scale * (w, h) and scale * (x, y), moved only as far as it must to
+  // stay on the display's usable area.
+  void EnlargeBy(int scale, int x, int y, int w, int h);
+  // The whole factor the window was enlarged by (1 unless EnlargeBy).
+  int Scale() const { return FScale; }
+  // Whether F11 and Alt+Enter toggle the window between its size and the whole screen.
+  bool FullscreenKeys = false;
+  // Borderless on the whole of its monitor, with no change of display mode, or back to its size.
+  void ToggleFullscreen();
+  bool Fullscreen() const;
+
   // When set, this window's SDL events come here instead of going to the application: the
   // message box handles its own keys, clicks and close box.
   std::function<void(const SDL_Event& event)> OnSdlEvent;
@@ -48,8 +61,19 @@ class TSdlWindow final : public TPlatformWindow {
   TSdlWindowPtr FWindow;
   std::uint32_t FId = 0;
   std::optional<TBorderIcons> FBorderIcons;
+  // The icon as read, kept to give the window its larger sizes again on a new system window.
+  TSdlSurfacePtr FIcon;
+  int FScale = 1;
 };
 
+// The whole factor by which the desktop asks for windows to be enlarged (GDK_SCALE, else the
+// X resources' Xft.dpi, as the window system behind `window` states them; 1 where it states
+// none), reduced as far as needed for a width by height window to fit the usable area of the
+// display the window is on.
+int DesktopScale(SDL_Window* window, int width, int height);
+
+// The program's windows.
+const std::vector<TSdlWindow*>& SdlWindows();
 // The program's window with this SDL window id, or null.
 TSdlWindow* FindSdlWindow(std::uint32_t id);
 // The SDL window behind a window of this backend (every TPlatformWindow here is a TSdlWindow).

@@ -8,7 +8,10 @@
 //
 // The one header of the backend that a system folder may include (docs/architecture.md).
 #include <optional>
+#include <span>
+#include <string>
 
+struct SDL_Surface;
 struct SDL_Window;
 union SDL_Event;
 
@@ -50,3 +53,19 @@ void HearSystemKeyEvents(bool on);
 // Whether the event is the window system's report of a released key (heard through
 // HearSystemKeyEvents).
 bool IsSystemKeyRelease(const SDL_Event& event);
+
+// The window system's own settings for the program's windows as text, lines "name:\tvalue"
+// (the X resources, where the desktop states its scale as Xft.dpi); empty where there are none.
+std::string SystemResources(SDL_Window* window);
+
+// Gives the window its icon at each of the whole factors of `icon` (ARGB8888), every pixel
+// repeated, for docks and task switchers that show it large; SDL's own call gives one size.
+// Nothing where the system takes one size only.
+void SetWindowIconSizes(SDL_Window* window, const SDL_Surface& icon, std::span<const int> factors);
+
+// From now on SDL hands on the window system's own events (SDL_SYSWMEVENT), so that changes
+// the window manager makes to a window's state are heard (SystemFullscreenState).
+void HearSystemWindowStates();
+// Whether the window manager now has `window` on the whole screen, when the event is its report
+// of a change to the window's state; null for any other event.
+std::optional<bool> SystemFullscreenState(const SDL_Event& event, SDL_Window* window);

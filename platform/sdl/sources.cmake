@@ -5,6 +5,7 @@ zelvrand_sources(
   Fonts.cpp
   Icon.cpp
   Pacing.cpp
+  Scaling.cpp
   Sdl.cpp
   SdlDirectInput.cpp
   SessionLoss.cpp

@@ -16,3 +16,11 @@ void HearSystemKeyEvents(bool) {}
 bool IsSystemKeyRelease(const SDL_Event&) {
   return false;
 }
+std::string SystemResources(SDL_Window*) {
+  return {};
+}
+void SetWindowIconSizes(SDL_Window*, const SDL_Surface&, std::span<const int>) {}
+void HearSystemWindowStates() {}
+std::optional<bool> SystemFullscreenState(const SDL_Event&, SDL_Window*) {
+  return std::nullopt;
+}

@@ -95,3 +95,11 @@ bool IsSystemKeyRelease(const SDL_Event& e) {
   const UINT message = e.syswm.msg->msg.win.msg;
   return message == WM_KEYUP || message == WM_SYSKEYUP;
 }
+std::string SystemResources(SDL_Window*) {
+  return {};
+}
+void SetWindowIconSizes(SDL_Window*, const SDL_Surface&, std::span<const int>) {}
+void HearSystemWindowStates() {}
+std::optional<bool> SystemFullscreenState(const SDL_Event&, SDL_Window*) {
+  return std::nullopt;
+}

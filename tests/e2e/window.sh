@@ -15,9 +15,10 @@ expect_pixel "$shot" 200 299 "0,0,0"
 expect_pixel "$shot" 10 10 "0,0,0"
 expect_pixel "$shot" 232 72 "0,0,0"
 
-# The window carries the program's icon: 32 by 32, its lettering's 154 opaque pixels.
+# The window carries the program's icon: first 32 by 32, its lettering's 154 opaque pixels
+# (the larger sizes that follow it are the scaling test's).
 icon=$(xprop -id "$main" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //' | tr -d ' ' | tr ',' '\n' |
-  awk 'NR <= 2 {printf "%s ", $0} NR > 2 && $0 != 0 {lit++} END {print lit + 0}')
+  awk 'NR <= 2 {printf "%s ", $0} NR > 2 && NR <= 2 + 32 * 32 && $0 != 0 {lit++} END {print lit + 0}')
 [ "$icon" = "32 32 154" ] || fail "the window's icon is not the program's (width height lit: $icon)"
 
 # Space (button 0) starts a game: the title goes, the player's disc appears at once.
