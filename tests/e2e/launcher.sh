@@ -101,7 +101,10 @@ wait_status "$second"
 grep -qxF "zelvrand-launcher: Zelvrand is already running." "$E2E_TMP/second.err" ||
   fail "the second start said: $(cat "$E2E_TMP/second.err")"
 kill -0 "$GAME_PID" || fail "the first game ended"
-echo "ok: second start refused with a box, status $STATUS"
+# Without a window manager the game's window is given the focus directly.
+[ "$(xdotool getwindowfocus)" = "$main" ] ||
+  fail "after the second start the focus is on $(xdotool getwindowfocus), not the game's window $main"
+echo "ok: second start refused with a box, status $STATUS, the game's window focused"
 
 # --- 3. The same without a display: standard error only. The lock is the folder's, whichever
 # way the folder is named; a relative XDG_DATA_HOME does not count.
@@ -209,5 +212,52 @@ for kind in pipe folder link dangling-link device; do
   esac
 done
 echo "ok: a lock that is no regular file is refused"
+
+# --- 10. Under a window manager, with another program's window active: a second start makes
+# the running game's window the active one (the window manager's activate request).
+unset XDG_DATA_HOME
+export HOME="$E2E_TMP/home"
+end_helper "$XVFB_PID"
+start_xvfb
+openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+E2E_PIDS+=($!)
+end=$((SECONDS + 20))
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+  [ $SECONDS -lt $end ] || fail "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
+  sleep 0.1
+done
+active() { xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p'; }
+start_game "$launcher" "$started_from"
+main=$(wait_main)
+open_other_program
+focus "$OTHER_WINDOW"
+end=$((SECONDS + 20))
+until [ "$(active)" = "$(printf '0x%x' "$OTHER_WINDOW")" ]; do
+  [ $SECONDS -lt $end ] || fail "the other program's window did not become the active one"
+  sleep 0.1
+done
+"$launcher" >"$E2E_TMP/second.out" 2>"$E2E_TMP/second.err" &
+second=$!
+E2E_PIDS+=("$second")
+refusal=
+end=$((SECONDS + 20))
+while [ -z "$refusal" ] && [ $SECONDS -lt $end ]; do
+  for id in $(xdotool search --all --onlyvisible --name '^Zelvrand$' 2>/dev/null || true); do
+    pid=$(xdotool getwindowpid "$id")
+    [ "$pid" != "$GAME_PID" ] && refusal=$id
+  done
+  sleep 0.1
+done
+[ -n "$refusal" ] || fail "the second start under openbox showed no box: $(cat "$E2E_TMP/second.err")"
+focus "$refusal"
+press Return
+wait_status "$second"
+[ "$STATUS" = 1 ] || fail "the second start exited with $STATUS, not 1"
+end=$((SECONDS + 10))
+until [ "$(active)" = "$(printf '0x%x' "$main")" ]; do
+  [ $SECONDS -lt $end ] || fail "the active window is $(active), not the game's $(printf '0x%x' "$main")"
+  sleep 0.1
+done
+echo "ok: under openbox the second start made the game's window the active one"
 
 echo "PASS: the launcher"
