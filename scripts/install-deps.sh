@@ -10,7 +10,7 @@ play=(
 )
 test=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils x11-xserver-utils openbox imagemagick python3 python3-fonttools
+  xvfb xauth xdotool x11-utils x11-xserver-utils openbox wmctrl imagemagick python3 python3-fonttools
   desktop-file-utils appstream dpkg-dev debhelper file lintian man-db
 )
 case "${1:-}" in
