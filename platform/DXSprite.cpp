@@ -118,6 +118,30 @@ int Saturate(std::int64_t v) {
                                                    std::numeric_limits<int>::max()));
 }
 
+// The box with its corner at the world position (x, y), clamped at the ends of the integers.
+[[gnu::noinline]] TRect ClampedBox(double x, double y, std::int32_t width, std::int32_t height) {
+  const std::int32_t left = TruncToInt(x);
+  const std::int32_t top = TruncToInt(y);
+  return TRect{left, top, Saturate(std::int64_t{left} + width),
+               Saturate(std::int64_t{top} + height)};
+}
+
+// The same box, worked out without the clamps wherever nothing needs clamping: a position whose
+// truncation is an integer (strictly between -2^31 - 1 and 2^31, which no number that is no
+// number passes) and edges that stay integers, which is every place near the field.
+inline TRect BoxAt(double x, double y, std::int32_t width, std::int32_t height) {
+  constexpr double below = -2147483649.0, above = 2147483648.0;
+  if (x > below && x < above && y > below && y < above) {
+    const std::int32_t left = static_cast<std::int32_t>(x);
+    const std::int32_t top = static_cast<std::int32_t>(y);
+    const std::int64_t right = std::int64_t{left} + width;
+    const std::int64_t bottom = std::int64_t{top} + height;
+    if (right == static_cast<std::int32_t>(right) && bottom == static_cast<std::int32_t>(bottom))
+      return TRect{left, top, static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)};
+  }
+  return ClampedBox(x, y, width, height);
+}
+
 }  // namespace
 
 bool OverlapRect(const TRect& a, const TRect& b) {
@@ -177,10 +201,7 @@ void TSprite::Paint() {}
 void TSprite::Advance(std::int32_t) {}
 
 TRect TSprite::BoundsRect() const {
-  const std::int32_t left = TruncToInt(WorldX());
-  const std::int32_t top = TruncToInt(WorldY());
-  return TRect{left, top, Saturate(std::int64_t{left} + Width),
-               Saturate(std::int64_t{top} + Height)};
+  return BoxAt(WorldX(), WorldY(), Width, Height);
 }
 
 bool TSprite::TestCollision(TSprite*) {
@@ -190,6 +211,10 @@ bool TSprite::TestCollision(TSprite*) {
 void TSprite::Move(std::int32_t lagCount) {
   if (!Moved) return;
   Advance(lagCount);
+  MoveChildren(lagCount);
+}
+
+void TSprite::MoveChildren(std::int32_t lagCount) {
   // Counted after the step: children made during it take their first step now, while those
   // made during a child's step wait for the next pass. Nothing is freed during the pass, so
   // following the links is safe.
@@ -198,7 +223,11 @@ void TSprite::Move(std::int32_t lagCount) {
   if (child == nullptr) return;
   const int count = FChildCount;
   for (int i = 0; i < count && child != nullptr; ++i) {
-    child->Move(lagCount);
+    // A child's move pass, without a call of its own for a child that has none below it.
+    if (child->Moved) {
+      child->Advance(lagCount);
+      if (child->FFirstChild != nullptr) child->MoveChildren(lagCount);
+    }
     child = child->FNextSibling;
   }
 }
@@ -216,16 +245,28 @@ void TSprite::Draw() {
 }
 
 void TSprite::DrawTree() {
-  if (Visible && FEngine != nullptr) {
-    const TRect box = BoundsRect();
-    if (OverlapRect(FEngine->SurfaceRect, box)) {
-      FEngine->FPainting = this;
-      FEngine->FPaintBox = box;
-      Paint();
-      FEngine->FPainting = nullptr;
-    }
+  DrawSelf();
+  DrawChildren();
+}
+
+inline void TSprite::DrawSelf() {
+  TSpriteEngine* engine = FEngine;
+  if (!Visible || engine == nullptr) return;
+  const TRect box = BoundsRect();
+  if (!OverlapRect(engine->SurfaceRect, box)) return;
+  engine->FPainting = this;
+  engine->FPaintBox = box;
+  Paint();
+  engine->FPainting = nullptr;
+}
+
+void TSprite::DrawChildren() {
+  // A child's draw pass, without a call of its own for a child that has none below it (a
+  // bullet); its list is looked at once it has painted, as the child's own pass would.
+  for (TSprite* child = FFirstDraw; child != nullptr; child = child->FNextDraw) {
+    child->DrawSelf();
+    if (child->FFirstDraw != nullptr) child->DrawChildren();
   }
-  for (TSprite* child = FFirstDraw; child != nullptr; child = child->FNextDraw) child->DrawTree();
 }
 
 std::int32_t TSprite::TestHits() {
@@ -240,15 +281,28 @@ std::int32_t TSprite::TestHits() {
 
 void TSprite::CollectHits(TSprite* tester, const TRect& box, std::int32_t& hits, bool& stop) {
   if (!Collisioned) return;
+  if (HitSelf(tester, box, hits, stop)) return;
+  CollectChildHits(tester, box, hits, stop);
+}
+
+inline bool TSprite::HitSelf(TSprite* tester, const TRect& box, std::int32_t& hits, bool& stop) {
   if (this != tester && OverlapRect(box, BoundsRect()) && tester->TestCollision(this) &&
       TestCollision(tester)) {
     ++hits;
     tester->HitBy(this, stop);
     if (tester->FDeaded || !tester->Collisioned) stop = true;
-    if (stop) return;
   }
-  for (TSprite* child = FFirstChild; child != nullptr && !stop; child = child->FNextSibling)
-    child->CollectHits(tester, box, hits, stop);
+  return stop;
+}
+
+void TSprite::CollectChildHits(TSprite* tester, const TRect& box, std::int32_t& hits,
+                               bool& stop) {
+  // A child's visit, without a call of its own for a child that has none below it.
+  for (TSprite* child = FFirstChild; child != nullptr && !stop; child = child->FNextSibling) {
+    if (!child->Collisioned) continue;
+    if (child->HitSelf(tester, box, hits, stop)) return;
+    if (child->FFirstChild != nullptr) child->CollectChildHits(tester, box, hits, stop);
+  }
 }
 
 void TSprite::Kill() {

@@ -126,12 +126,20 @@ class TSprite {
   void LinkDraw(TSprite* child);
   void UnlinkDraw(TSprite* child);
   void CollectHits(TSprite* tester, const TRect& box, std::int32_t& hits, bool& stop);
+  // The tester's test against this sprite alone (true once the test is to stop), and against
+  // its children.
+  bool HitSelf(TSprite* tester, const TRect& box, std::int32_t& hits, bool& stop);
+  void CollectChildHits(TSprite* tester, const TRect& box, std::int32_t& hits, bool& stop);
+  // The move pass below Advance.
+  void MoveChildren(std::int32_t lagCount);
   // The world position below the usual depths, through the parent's; out of line, so that the
   // usual ones stay short wherever they are used.
   double DeepWorldX() const;
   double DeepWorldY() const;
-  // The draw pass below Draw's handler.
+  // The draw pass below Draw's handler: the sprite's own paint, then its children's passes.
   void DrawTree();
+  void DrawSelf();
+  void DrawChildren();
 
   // Child list (creation order) and draw list (by Z), both intrusive so that removal is O(1);
   // the child list's links that the passes follow are above.

@@ -24,6 +24,13 @@ class TBounds {
     FRight = std::max(FRight, r.x + r.w);
     FBottom = std::max(FBottom, r.y + r.h);
   }
+  // An area from (left, top) to (right, bottom), known to have a width and a height.
+  void AddNonEmpty(int left, int top, int right, int bottom) {
+    FLeft = std::min(FLeft, left);
+    FTop = std::min(FTop, top);
+    FRight = std::max(FRight, right);
+    FBottom = std::max(FBottom, bottom);
+  }
   bool Empty() const { return FRight <= FLeft || FBottom <= FTop; }
   // No width or height when empty.
   SDL_Rect Rect() const {
@@ -145,7 +152,7 @@ class TKeyedRuns {
   // Draws the whole picture with its top-left at (x, y) of `target`, which it Suits, clipped to
   // the target as SDL clips; returns the area drawn, without width or height when none.
   SDL_Rect Copy(SDL_Surface* target, int x, int y) const {
-    if (x >= 0 && y >= 0 && x <= target->w - FWidth && y <= target->h - FHeight) {
+    if (Inside(target, x, y)) {
       CopyInside(target, x, y);
       return SDL_Rect{x, y, FWidth, FHeight};
     }
@@ -161,7 +168,6 @@ class TKeyedRuns {
     return to;
   }
 
- private:
   // The picture's runs cut to the part `to` of the target.
   void CopyClipped(SDL_Surface* target, int x, int y, const SDL_Rect& to) const {
     const int bytes = target->format->BytesPerPixel;
@@ -180,6 +186,13 @@ class TKeyedRuns {
     }
   }
 
+  // Whether the whole picture with its top-left at (x, y) lies inside the target.
+  bool Inside(const SDL_Surface* target, int x, int y) const {
+    return x >= 0 && y >= 0 && x <= target->w - FWidth && y <= target->h - FHeight;
+  }
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+
   // The whole picture, wholly inside the target.
   void CopyInside(SDL_Surface* target, int x, int y) const {
     const int pitch = target->pitch;
@@ -190,8 +203,24 @@ class TKeyedRuns {
     // their bytes lie in the order they are copied.
     const std::uint8_t* from = FStampBytes.data();
     const std::ptrdiff_t* to = FStampTargets.data();
-    const std::ptrdiff_t* end = to + FStampCounts[0];
-    for (; to != end; ++to, from += 16) std::memcpy(origin + *to, from, 16);
+    // The 16-byte copies, most of a picture's, four at a time and then the rest.
+    const std::ptrdiff_t* end = to + (FStampCounts[0] & ~std::size_t{3});
+    for (; to != end; to += 4, from += 64) {
+      std::memcpy(origin + to[0], from, 16);
+      std::memcpy(origin + to[1], from + 16, 16);
+      std::memcpy(origin + to[2], from + 32, 16);
+      std::memcpy(origin + to[3], from + 48, 16);
+    }
+    for (end += FStampCounts[0] & 3; to != end; ++to, from += 16)
+      std::memcpy(origin + *to, from, 16);
+    if (FNarrowStamps) CopyNarrow(origin, to, from);
+  }
+
+ private:
+  // The 8-, 4- and 1-byte copies, which follow the 16-byte ones (none for the game's pictures).
+  [[gnu::noinline]] void CopyNarrow(std::uint8_t* origin, const std::ptrdiff_t* to,
+                                    const std::uint8_t* from) const {
+    const std::ptrdiff_t* end = to;
     for (end += FStampCounts[1]; to != end; ++to, from += 8) std::memcpy(origin + *to, from, 8);
     for (end += FStampCounts[2]; to != end; ++to, from += 4) std::memcpy(origin + *to, from, 4);
     for (end += FStampCounts[3]; to != end; ++to, ++from) origin[*to] = *from;
@@ -242,6 +271,7 @@ class TKeyedRuns {
                            FBytes.begin() + data + sizes[kind]);
       }
     }
+    FNarrowStamps = FStampCounts[1] + FStampCounts[2] + FStampCounts[3] != 0;
     FStampPitch = pitch;
   }
 
@@ -252,6 +282,7 @@ class TKeyedRuns {
   // The copies for targets of pitch FStampPitch (none yet: 0): how many of each size (16, 8,
   // 4, 1 bytes), where each goes, and their bytes one after the other.
   mutable int FStampPitch = 0;
+  mutable bool FNarrowStamps = false;
   mutable std::size_t FStampCounts[4] = {};
   mutable std::vector<std::ptrdiff_t> FStampTargets;
   mutable std::vector<std::uint8_t> FStampBytes;
@@ -271,16 +302,20 @@ class TSdlSurface final : public TSurface {
     // filling it again with the same colour only has to clear the drawn part.
     const SDL_Rect whole{0, 0, FSurface->w, FSurface->h};
     const bool again = FFilled && pixel == FFillPixel;
-    const SDL_Rect area = again ? FDrawn.Rect() : whole;
+    TBounds drawn = FDrawn;
+    drawn.Add(FRecent.Rect());
+    const SDL_Rect area = again ? drawn.Rect() : whole;
     FFilled = false;
     if (SDL_MUSTLOCK(FSurface.get()))
       SdlCheck(SDL_FillRect(FSurface.get(), &area, pixel), "Cannot fill a surface");
     else
       FillArea(FSurface.get(), area, pixel);
+    // The area filled holds every draw since the last fill.
     FChanged.Add(area);
     FFilled = true;
     FFillPixel = pixel;
     FDrawn = TBounds();
+    FRecent = TBounds();
   }
 
   TRGB Pixel(int x, int y) const override {
@@ -307,19 +342,21 @@ class TSdlSurface final : public TSurface {
       SdlCheck(SDL_BlitSurface(from.FSurface.get(), &clipped, FSurface.get(), &to),
                "Cannot draw on a surface");
     }
-    FDrawn.Add(to);
-    FChanged.Add(to);
+    FRecent.Add(to);
   }
 
   void DrawWhole(const TSurface& source, int x, int y) override {
     const auto& from = static_cast<const TSdlSurface&>(source);
-    if (from.FRuns == nullptr || !from.FRuns->Suits(FSurface.get())) {
-      Draw(source, 0, 0, from.FSurface->w, from.FSurface->h, x, y);
+    const TKeyedRuns* runs = from.FRuns.get();
+    SDL_Surface* target = FSurface.get();
+    // The usual draw, a sprite wholly on the field: its area needs no clipping and is never
+    // empty.
+    if (runs != nullptr && runs->Inside(target, x, y) && runs->Suits(target)) {
+      runs->CopyInside(target, x, y);
+      FRecent.AddNonEmpty(x, y, x + runs->Width(), y + runs->Height());
       return;
     }
-    const SDL_Rect to = from.FRuns->Copy(FSurface.get(), x, y);
-    FDrawn.Add(to);
-    FChanged.Add(to);
+    DrawWholeClipped(from, x, y);
   }
 
   bool SaveToBMP(const std::string& fileName) const override {
@@ -330,19 +367,37 @@ class TSdlSurface final : public TSurface {
   SDL_Surface* Sdl() const { return FSurface.get(); }
 
   SDL_Rect TakeChanged() const {
+    FChanged.Add(FRecent.Rect());
+    FDrawn.Add(FRecent.Rect());
+    FRecent = TBounds();
     const SDL_Rect changed = FChanged.Rect();
     FChanged = TBounds();
     return changed;
   }
 
  private:
+  // DrawWhole of a picture that is cut by the surface's edges or drawn by SDL.
+  [[gnu::noinline]] void DrawWholeClipped(const TSdlSurface& from, int x, int y) {
+    if (from.FRuns == nullptr || !from.FRuns->Suits(FSurface.get())) {
+      Draw(from, 0, 0, from.FSurface->w, from.FSurface->h, x, y);
+      return;
+    }
+    FRecent.Add(from.FRuns->Copy(FSurface.get(), x, y));
+  }
+
   TSdlSurfacePtr FSurface;
   std::unique_ptr<TKeyedRuns> FRuns;
-  // Whether every pixel outside FDrawn holds FFillPixel, the colour of the last fill.
+  // Whether every pixel outside what was drawn since the last fill (FDrawn and FRecent) holds
+  // FFillPixel, the colour of the last fill.
   bool FFilled = false;
   std::uint32_t FFillPixel = 0;
-  TBounds FDrawn;
-  // What Fill and Draw changed since the last TakeChanged; a new surface counts as changed.
+  // Draws go into FRecent alone, which keeps a draw to a single bounds update: what was drawn
+  // since the last fill or TakeChanged, whichever came last. TakeChanged moves it into FDrawn,
+  // what was drawn since the last fill before that; a fill empties both.
+  mutable TBounds FDrawn;
+  mutable TBounds FRecent;
+  // What Fill and Draw changed since the last TakeChanged, less FRecent; a new surface counts
+  // as changed.
   mutable TBounds FChanged{SDL_Rect{0, 0, FSurface->w, FSurface->h}};
 };
 

@@ -254,6 +254,32 @@ TEST_P(SurfaceTest, AFrameThatRedrawsOnePictureReportsOnlyItsPlace) {
   expectArea({0, 0, Width, Height}, "another colour");
 }
 
+// A look at what changed can come in the middle of a frame (a repaint between two ticks that
+// draw, a present between draws): the draws before it are reported by it, those after it by the
+// next look, and the fill that follows still clears every one of them.
+TEST_P(SurfaceTest, ALookInTheMiddleOfAFrameSplitsItsChangesAndTheNextFillClearsThemAll) {
+  const std::unique_ptr<TSurface> surface = CreateSurface(Width, Height, GetParam().Format);
+  const std::unique_ptr<TSurface> black = CreateSurface(Width, Height, GetParam().Format);
+  black->Fill(0);
+  surface->Fill(0);
+  TakeChangedArea(*surface);
+  const auto expectArea = [&](SDL_Rect want, const char* what) {
+    const SDL_Rect area = TakeChangedArea(*surface);
+    EXPECT_TRUE(area.x == want.x && area.y == want.y && area.w == want.w && area.h == want.h)
+        << what << ": " << area.x << "," << area.y << " " << area.w << "x" << area.h;
+  };
+  surface->DrawWhole(*Pictures[3], 2, 3);
+  expectArea({2, 3, 9, 9}, "the first draw");
+  surface->DrawWhole(*Pictures[2], 15, 10);
+  surface->Draw(*Solid, 0, 0, 5, 3, -2, 20);
+  expectArea({0, 10, 24, 13}, "the draws after the first look");
+  expectArea({0, 0, 0, 0}, "nothing since");
+  surface->Fill(0);
+  EXPECT_EQ(FirstDifference(SdlSurface(*surface), SdlSurface(*black)), "")
+      << "the fill clears the draws on both sides of the looks";
+  expectArea({0, 3, 24, 20}, "the fill, over everything drawn since the last one");
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, SurfaceTest,
                          ::testing::Values(TFormatCase{TPixelFormat::RGB888, "RGB888"},
                                            TFormatCase{TPixelFormat::RGB565, "RGB565"},
