@@ -206,6 +206,10 @@ bool TSdlVideoOutput::CopyToWindow(const TSurface& back, bool whole) {
   // A window larger than the frame (a desktop that scales its programs, the whole screen) shows
   // it enlarged by a whole factor and centred, on black.
   const TPlacement at = PlaceFrame(source->w, source->h, target->w, target->h);
+  // Drawn again as it was (the title, every frame): the window holds this frame already.
+  if (!FWholeUpdate && area.w > 0 && area.h > 0 &&
+      ShowsEnlarged(source, area, target, at.Factor, at.X, at.Y))
+    area = SDL_Rect{0, 0, 0, 0};
   FUpdateX = at.X + area.x * at.Factor;
   FUpdateY = at.Y + area.y * at.Factor;
   FUpdateWidth = area.w * at.Factor;
@@ -260,11 +264,14 @@ bool TSdlVideoOutput::Present(const TSurface& back, bool wait) {
   } else {
     // The window keeps what it was given before, or asks for all of it again (an exposed
     // window is repainted whole): only the changed part goes to the window system.
+    // With nothing new and our own pacing, nothing goes to the window system at all (SDL would
+    // still wait for the display server's answer); the system's own wait needs its call.
     SDL_Window* w = SdlWindow(FWindow).Sdl();
     const SDL_Rect area{FUpdateX, FUpdateY, FUpdateWidth, FUpdateHeight};
     const bool some = area.w > 0 && area.h > 0;
-    if ((FWholeUpdate ? SDL_UpdateWindowSurface(w)
-                      : SDL_UpdateWindowSurfaceRects(w, &area, some ? 1 : 0)) != 0) {
+    const bool send = FWholeUpdate || some || !FPacing;
+    if (send && (FWholeUpdate ? SDL_UpdateWindowSurface(w)
+                              : SDL_UpdateWindowSurfaceRects(w, &area, some ? 1 : 0)) != 0) {
       // The window system refused the frame: it goes again whole with the next one.
       FWholeFrame = true;
       return false;

@@ -92,3 +92,34 @@ bool CopyEnlarged(SDL_Surface* source, const SDL_Rect& area, SDL_Surface* target
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
   return true;
 }
+
+bool ShowsEnlarged(const SDL_Surface* source, const SDL_Rect& area, const SDL_Surface* target,
+                   int factor, int x, int y) {
+  const SDL_Rect to{x + area.x * factor, y + area.y * factor, area.w * factor, area.h * factor};
+  if (source->format->format != target->format->format || SDL_MUSTLOCK(source) ||
+      SDL_MUSTLOCK(target) || area.x < 0 || area.y < 0 || area.x + area.w > source->w ||
+      area.y + area.h > source->h || to.x < 0 || to.y < 0 || to.x + to.w > target->w ||
+      to.y + to.h > target->h)
+    return false;
+  const int bytes = source->format->BytesPerPixel;
+  const auto at = [](const SDL_Surface* s, int column, int line) {
+    return static_cast<const std::uint8_t*>(s->pixels) +
+           static_cast<std::ptrdiff_t>(line) * s->pitch +
+           static_cast<std::ptrdiff_t>(column) * s->format->BytesPerPixel;
+  };
+  for (int line = 0; line < area.h; ++line) {
+    const std::uint8_t* from = at(source, area.x, area.y + line);
+    for (int copy = 0; copy < factor; ++copy) {
+      const std::uint8_t* shown = at(target, to.x, to.y + line * factor + copy);
+      if (factor == 1) {
+        if (std::memcmp(from, shown, static_cast<std::size_t>(area.w) * bytes) != 0) return false;
+        continue;
+      }
+      for (int i = 0; i < area.w; ++i)
+        for (int k = 0; k < factor; ++k, shown += bytes)
+          if (std::memcmp(from + static_cast<std::ptrdiff_t>(i) * bytes, shown, bytes) != 0)
+            return false;
+    }
+  }
+  return true;
+}

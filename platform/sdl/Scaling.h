@@ -34,3 +34,7 @@ TPlacement PlaceFrame(int width, int height, int outWidth, int outHeight);
 // inside the target. False when SDL refuses.
 bool CopyEnlarged(SDL_Surface* source, const SDL_Rect& area, SDL_Surface* target, int factor,
                   int x, int y);
+// Whether `target` already holds what CopyEnlarged would put there, byte for byte (both in one
+// pixel format, the enlarged area inside the target); false when it does not or cannot tell.
+bool ShowsEnlarged(const SDL_Surface* source, const SDL_Rect& area, const SDL_Surface* target,
+                   int factor, int x, int y);

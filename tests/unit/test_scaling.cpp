@@ -116,4 +116,46 @@ TEST(Scaling, EnlargedCopyRepeatsEveryPixel) {
   }
 }
 
+// Whether the window already shows an area, as the present asks before sending a frame drawn
+// again: true just after the enlarged copy, false once any pixel of any block differs (the last
+// one of a block too), in another format (whose bytes the copy converts) and where the enlarged
+// area would leave the target.
+TEST(Scaling, AnAreaIsShownOnlyWhenEveryPixelOfEveryBlockHoldsIt) {
+  for (int factor = 1; factor <= 3; ++factor) {
+    SCOPED_TRACE("factor " + std::to_string(factor));
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormat(0, 7, 5, 32, SDL_PIXELFORMAT_RGB888);
+    const int width = 7 * factor + 10, height = 5 * factor + 9;
+    SDL_Surface* target =
+        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* other =
+        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ABGR8888);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(other, nullptr);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 7; ++x) {
+        const SDL_Rect pixel{x, y, 1, 1};
+        SDL_FillRect(source, &pixel, SDL_MapRGB(source->format, 10 + x * 30, 20 + y * 40, 200));
+      }
+    const SDL_Rect area{2, 1, 4, 3};
+    ASSERT_TRUE(CopyEnlarged(source, area, target, factor, 5, 4));
+    ASSERT_TRUE(CopyEnlarged(source, area, other, factor, 5, 4));
+    EXPECT_TRUE(ShowsEnlarged(source, area, target, factor, 5, 4));
+    EXPECT_FALSE(ShowsEnlarged(source, area, other, factor, 5, 4)) << "another format";
+    // The last pixel of the last block of the area.
+    const int x = 5 + (area.x + area.w) * factor - 1, y = 4 + (area.y + area.h) * factor - 1;
+    const Uint32 kept = Pixel(target, x, y);
+    const SDL_Rect last{x, y, 1, 1};
+    SDL_FillRect(target, &last, kept ^ 0x000100);
+    EXPECT_FALSE(ShowsEnlarged(source, area, target, factor, 5, 4)) << "one pixel changed";
+    SDL_FillRect(target, &last, kept);
+    EXPECT_TRUE(ShowsEnlarged(source, area, target, factor, 5, 4));
+    EXPECT_FALSE(ShowsEnlarged(source, area, target, factor, target->w - 3 * factor, 4))
+        << "beyond the target's right edge";
+    SDL_FreeSurface(source);
+    SDL_FreeSurface(target);
+    SDL_FreeSurface(other);
+  }
+}
+
 }  // namespace

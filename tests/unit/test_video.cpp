@@ -3,12 +3,15 @@
 // changed part is copied, also after SDL has made it anew or it was lost.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "WorkingFolder.h"
 #include "platform/DIB.h"
 #include "platform/Resources.h"
 #include "platform/desktop/Video.h"
@@ -140,6 +143,52 @@ TEST_F(WindowSurfaceTest, ASurfaceMadeAnewOrLostIsGivenTheWholeFrame) {
   DrawFrame(2);
   ASSERT_TRUE(Output->Present(*Back, true));
   EXPECT_TRUE(ShowsBack()) << "after a restore";
+}
+
+// A frame drawn again exactly as the one before (the title's, every frame) is not sent to the
+// window system again: the window holds it already, and our own pacing needs no answer from the
+// display server. A frame that differs is sent, and so is a repaint, always. SDL's dummy driver
+// writes a picture of every frame it is sent when asked to, which counts the sends.
+TEST_F(WindowSurfaceTest, AFrameDrawnAgainAsItWasIsNotSentAgain) {
+  if (std::string(SDL_GetCurrentVideoDriver()) != "dummy")
+    GTEST_SKIP() << "counts the frames SDL's dummy driver is sent";
+  const TWorkingFolder folder("zelvrand-video");
+  // The dummy driver's own switch, looked at on every frame it is sent; off again however the
+  // test ends, so that no other test writes pictures.
+  struct TSaveFrames {
+    TSaveFrames() { SDL_setenv("SDL_VIDEO_DUMMY_SAVE_FRAMES", "1", 1); }
+    ~TSaveFrames() {
+#if defined(_WIN32)
+      _putenv_s("SDL_VIDEO_DUMMY_SAVE_FRAMES", "");
+#else
+      unsetenv("SDL_VIDEO_DUMMY_SAVE_FRAMES");
+#endif
+    }
+  } saveFrames;
+  const auto sent = [&folder] {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+      n += entry.path().extension() == ".bmp";
+    return n;
+  };
+  Open(GatherVideoFacts());
+  ASSERT_TRUE(Output->Pacing());
+  struct TStep {
+    int Frame;  // drawn with DrawFrame; -1 nothing drawn at all
+    bool Wait;  // a frame of the tick; false: a repaint
+    int Sent;   // frames sent so far
+  };
+  const TStep steps[] = {{1, true, 1}, {1, true, 1}, {-1, true, 1}, {2, true, 2},
+                         {2, true, 2}, {2, false, 3}, {5, true, 4}, {1, true, 5}};
+  int n = 0;
+  for (const TStep& step : steps) {
+    ++n;
+    if (step.Frame >= 0) DrawFrame(step.Frame);
+    ASSERT_TRUE(Output->Present(*Back, step.Wait));
+    EXPECT_TRUE(ShowsBack()) << "step " << n;
+    EXPECT_EQ(sent(), step.Sent) << "step " << n;
+  }
+  EXPECT_EQ(Output->Presents(), 8);
 }
 
 TEST_F(WindowSurfaceTest, AGpuThatGivesNoAcceleratedRendererLeavesTheWindowSurface) {
