@@ -40,7 +40,7 @@ lose_the_display() {
   [ "$status" != 0 ] || fail "the game ended with status 0 after losing its display"
   EXIT_STATUS=$status
   [ "$(cat "$E2E_TMP/game.log")" = "$expected_line" ] ||
-    fail "the game's output is not the one line: $(cat -A "$E2E_TMP/game.log")"
+    fail "the game's output (it ended with status $status) is not the one line: $(cat -A "$E2E_TMP/game.log")"
   [ "$(cat "$folder/Lank.dat")" = "$(printf '%s\r\n' "$best")" ] ||
     fail "Lank.dat holds '$(cat -A "$folder/Lank.dat")', expected $best CR LF"
 }

@@ -47,9 +47,8 @@ for dpi in 96 144 192; do
   start_xvfb 1024x768 -dpi "$dpi"
   check_screen "a screen of $dpi dpi"
 done
-# The X server keeps the resources only while it runs on, not across the reset that follows its
-# last client leaving.
-start_xvfb 1024x768 -dpi 163 -noreset
+# The resources xrdb sets stay while the X server runs (start_xvfb's servers never reset).
+start_xvfb 1024x768 -dpi 163
 xrdb -nocpp -merge <<<"Xft.dpi: 163"
 [ "$(xrdb -query)" = "$(printf 'Xft.dpi:\t163')" ] || fail "xrdb did not set Xft.dpi: $(xrdb -query)"
 check_screen "a screen of 163 dpi with Xft.dpi 163"

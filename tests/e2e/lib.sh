@@ -6,8 +6,11 @@ set -euo pipefail
 E2E_PIDS=()
 E2E_TMP=$(mktemp -d)
 
+# Ends what the test started. When the test failed (its exit status, or $1 from a cleanup of
+# its own that ran first), the logs of the X servers, the game and the helpers are printed
+# before they go with the folder, so that the output of a failed run shows why.
 e2e_cleanup() {
-  local pid
+  local status=${1:-$?} pid log
   for pid in "${E2E_PIDS[@]}"; do
     kill -TERM "$pid" 2>/dev/null || true
   done
@@ -17,6 +20,13 @@ e2e_cleanup() {
     kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
+  if [ "$status" -ne 0 ]; then
+    for log in "$E2E_TMP"/*.log; do
+      [ -s "$log" ] || continue
+      echo "--- ${log#"$E2E_TMP"/} (last 100 lines) ---" >&2
+      tail -n 100 "$log" >&2
+    done
+  fi
   rm -rf "$E2E_TMP"
 }
 trap e2e_cleanup EXIT
@@ -26,15 +36,25 @@ fail() {
   exit 1
 }
 
-# Starts Xvfb on a free display and exports DISPLAY; its process id is left in XVFB_PID. With
-# arguments: the screen's size (1024x768 unless given) and more of Xvfb's options (-dpi N).
+# Starts Xvfb on a free display and exports DISPLAY; its process id is left in XVFB_PID; its
+# output goes to $E2E_TMP/xvfb-N.log, N counting the servers of the test. With arguments: the
+# screen's size (1024x768 unless given) and more of Xvfb's options (-dpi N).
+#
+# -noreset: left to itself, an X server resets whenever its last client leaves, and the reset
+# turns away every connection being made meanwhile. The tests' helpers (xdotool, xprop,
+# import...) come and go all the time, so a game that connected just as one of them left was
+# refused and said "cannot open a display" (SDL's X11 driver finding no display). A desktop's
+# X server always has its window manager connected and never resets like this.
 XVFB_PID=
+XVFB_COUNT=0
 start_xvfb() {
   local fifo="$E2E_TMP/displayfd" screen=${1:-1024x768}
   shift || true
   rm -f "$fifo"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp "$@" 3>"$fifo" >"$E2E_TMP/xvfb.log" 2>&1 &
+  XVFB_COUNT=$((XVFB_COUNT + 1))
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset "$@" 3>"$fifo" \
+    >"$E2E_TMP/xvfb-$XVFB_COUNT.log" 2>&1 &
   XVFB_PID=$!
   E2E_PIDS+=("$XVFB_PID")
   local display
@@ -200,6 +220,33 @@ start_a_game() {
   xdotool keydown space
   wait_pixel "$1" 232 502 "48,128,128" 10
   xdotool keyup space
+}
+
+# Starts a game in main window $1 of the Windows build under Wine, from the title screen: Space
+# held until the title has gone (the cell behind the name no longer white). The game reads the
+# keyboard's state once a frame, so a press must last until a frame has seen it: a tap
+# (xdotool key) is over before the next frame more often than not, and on a busy machine a
+# press of a fixed length can end before a late frame too. Under a window manager the window is
+# activated through it first, as a click would. Should the title stay all the same (the press
+# reached the window before Wine had given it the focus), the press is made again.
+start_wine_game() {
+  local main=$1 attempt end
+  for attempt in 1 2 3; do
+    xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
+    focus "$main"
+    xdotool keydown space
+    end=$((SECONDS + 5))
+    while [ $SECONDS -lt $end ]; do
+      screenshot "$main" "$E2E_TMP/started.png"
+      if [ "$(pixel "$E2E_TMP/started.png" 200 300)" != "255,255,255" ]; then
+        xdotool keyup space
+        return 0
+      fi
+    done
+    xdotool keyup space
+    echo "start_wine_game: the title stayed through Space held for 5 s (try $attempt)" >&2
+  done
+  fail "Space started no game"
 }
 
 # Holds Up in the running game of $GAME_PID, flying the player into the bullets and at the

@@ -14,9 +14,8 @@ mkdir -p "$E2E_TMP/sim"
   fail "the simulator did not draw the title frame"
 convert "$E2E_TMP/sim/title.bmp" -sample 200% "$E2E_TMP/title2.png"
 
-# The X server keeps the resources only while it runs on, not across the reset that follows
-# its last client leaving.
-start_xvfb 2560x1600 -noreset
+# The resources xrdb sets stay while the X server runs (start_xvfb's servers never reset).
+start_xvfb 2560x1600
 xrdb -nocpp -merge <<<"Xft.dpi: 192"
 [ "$(xrdb -query)" = "$(printf 'Xft.dpi:\t192')" ] || fail "xrdb did not set Xft.dpi: $(xrdb -query)"
 

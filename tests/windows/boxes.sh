@@ -25,8 +25,9 @@ stage=$build/stage/Zelvrand
 # on to the display they began on. They are ended (for this prefix only) when a part is over.
 end_wine() { /usr/lib/wine/wineserver -k 2>/dev/null || true; }
 boxes_cleanup() {
+  local status=$?
   end_wine
-  e2e_cleanup
+  e2e_cleanup "$status"
 }
 trap boxes_cleanup EXIT
 new_display() {
@@ -65,26 +66,6 @@ start_staged() {
   E2E_PIDS+=("$GAME_PID")
 }
 
-# Space, until the title has gone: a press that comes before the window has the focus is lost,
-# and so is one shorter than a frame (the game reads the keyboard's state once a frame, and a
-# busy machine makes frames late). Under a window manager the window is activated through it
-# first, as a click would.
-start_a_game() {
-  local main=$1 started= attempt end
-  for attempt in 1 2 3 4 5 6 7 8; do
-    xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
-    focus "$main"
-    hold space 0.3
-    end=$((SECONDS + 2))
-    while [ -z "$started" ] && [ $SECONDS -lt $end ]; do
-      screenshot "$main" "$E2E_TMP/started.png"
-      [ "$(pixel "$E2E_TMP/started.png" 200 300)" = "255,255,255" ] || started=1
-    done
-    [ -z "$started" ] || return 0
-  done
-  fail "Space started no game"
-}
-
 is_open() { windows_of "$GAME_PID" | grep -qx "$1"; }
 # Waits up to 5 s for box $1 to close after $2.
 closes() {
@@ -111,7 +92,7 @@ main=$(wait_main)
 focus "$main"
 wait_pixel "$main" 200 300 "255,255,255" 20
 has_minimize_box "$main" && fail "the main window has a minimise box: $(property "$main" _MOTIF_WM_HINTS)"
-start_a_game "$main"
+start_wine_game "$main"
 # The player stands still until an aimed ring hits it.
 result=$(wait_box "$GAME_PID" "$main" 90)
 [ "$(transient_for "$result")" = "$main" ] || fail "the result box is not owned by the main window"
@@ -128,7 +109,7 @@ dismiss "$(wait_box "$GAME_PID" "$result" 10)"
 wait_pixel "$main" 200 300 "255,255,255" 20
 xset r on
 xset r rate 200 30
-start_a_game "$main"
+start_wine_game "$main"
 focus "$main"
 xdotool keydown Escape
 result=$(wait_box "$GAME_PID" "$main" 90) || { xdotool keyup Escape; fail "no result box"; }
@@ -157,7 +138,7 @@ done
 start_staged 200
 main=$(wait_main)
 wait_pixel "$main" 200 300 "255,255,255" 20
-start_a_game "$main"
+start_wine_game "$main"
 result=$(wait_box "$GAME_PID" "$main" 90)
 # Bottom to top, where window $1 stands in openbox's stacking order.
 stack_index() {

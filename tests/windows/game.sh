@@ -124,19 +124,7 @@ diff=$(compare -metric AE "$E2E_TMP/title.png" "$E2E_TMP/title.bmp" null: 2>&1 |
 [ "$diff" = 0 ] || fail "the title differs from the Linux frame in $diff pixels"
 echo "ok: the title (white cell behind \"Zelvrand\") is the Linux frame"
 
-# Space, until the title has gone: a press that comes before the window has the focus is lost.
-started=
-for attempt in 1 2 3 4 5; do
-  focus "$MAIN_WINDOW"
-  press space
-  sleep 0.5
-  screenshot "$MAIN_WINDOW" "$E2E_TMP/started.png"
-  if [ "$(pixel "$E2E_TMP/started.png" 200 300)" != "255,255,255" ]; then
-    started=1
-    break
-  fi
-done
-[ -n "$started" ] || fail "Space started no game"
+start_wine_game "$MAIN_WINDOW"
 # The player stays at its start until a key moves it and no bullet reaches it for a good
 # while: its surroundings equal the Linux frame's. The enemy stays where it is.
 player=40x40+210+480

@@ -76,21 +76,7 @@ GAME_PID=$(xdotool getwindowpid "$main")
 E2E_PIDS+=("$GAME_PID")
 focus "$main"
 wait_pixel "$main" 200 300 "255,255,255" 20
-# Space, until the title has gone: a press that comes before the window has the focus is lost,
-# and so is one shorter than a frame (the game reads the keyboard's state once a frame, and a
-# busy machine makes frames late).
-started=
-for attempt in 1 2 3 4 5 6 7 8; do
-  focus "$main"
-  hold space 0.3
-  end=$((SECONDS + 2))
-  while [ -z "$started" ] && [ $SECONDS -lt $end ]; do
-    screenshot "$main" "$E2E_TMP/started.png"
-    [ "$(pixel "$E2E_TMP/started.png" 200 300)" = "255,255,255" ] || started=1
-  done
-  [ -z "$started" ] || break
-done
-[ -n "$started" ] || fail "Space started no game"
+start_wine_game "$main"
 # The player stands still until an aimed ring hits it; then the result boxes ("Result:",
 # "HighScore:" and, the best level having been 0, "New Record!"), each closed with a fresh
 # Return, and the title again.

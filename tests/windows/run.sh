@@ -50,9 +50,10 @@ wine_server_cleanup() {
   done
 }
 windows_cleanup() {
+  local status=$?
   /usr/lib/wine/wineserver -k 2>/dev/null || true
   wine_server_cleanup
-  e2e_cleanup
+  e2e_cleanup "$status"
 }
 trap windows_cleanup EXIT
 start_xvfb

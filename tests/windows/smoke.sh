@@ -71,7 +71,7 @@ cleanup() {
 }
 trap cleanup EXIT
 mkfifo "$tmp/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/displayfd" >"$tmp/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/displayfd" >"$tmp/xvfb.log" 2>&1 &
 xvfb_pid=$!
 read -r -t 20 display <"$tmp/displayfd" || { echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=:$display WINEPREFIX=$tmp/prefix WINEDEBUG=-all
