@@ -14,17 +14,6 @@ game="$build/zelvrand"
 # Move and close; border, title and window menu; no minimise, maximise or resize.
 close_box_only="0x3, 0x24, 0x1a, 0x0, 0x0"
 
-# Prints the value of property $2 of window $1 (what follows "=" in xprop's line).
-property() { xprop -id "$1" "$2" | sed -n 's/^[^=]*= //p'; }
-
-# The decimal id of the window that window $1 is transient for, or nothing.
-transient_for() {
-  local id
-  id=$(xprop -id "$1" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')
-  [ -n "$id" ] && printf '%d\n' "$id"
-  return 0
-}
-
 # Box $1 of main window $2 is a modal dialog of it, not kept above everything.
 expect_dialog() {
   local box=$1 main=$2 what=$3 type state
@@ -72,13 +61,7 @@ echo "ok: no window manager: boxes are modal dialogs of the main window, none al
 
 # --- 2. Under openbox, on a display of its own.
 start_xvfb
-openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
-E2E_PIDS+=($!)
-end=$((SECONDS + 20))
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-  [ $SECONDS -lt $end ] || fail "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
-  sleep 0.1
-done
+start_openbox
 folder="$E2E_TMP/openbox"
 mkdir -p "$folder"
 printf '200\r\n' >"$folder/Lank.dat"

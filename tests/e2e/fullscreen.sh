@@ -47,13 +47,7 @@ expect_window() {
 for screen in 1280x1024:1 1920x1080:1 3840x2160:3; do
   size=${screen%:*} factor=${screen#*:}
   start_xvfb "$size"
-  openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
-  E2E_PIDS+=($!)
-  end=$((SECONDS + 20))
-  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    [ $SECONDS -lt $end ] || fail "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
-    sleep 0.1
-  done
+  start_openbox
   rm -rf "$E2E_TMP/play"
   mkdir -p "$E2E_TMP/play"
   [ "$size" != 3840x2160 ] && printf '0\r\n' >"$E2E_TMP/play/Lank.dat"

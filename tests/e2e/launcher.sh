@@ -219,13 +219,7 @@ unset XDG_DATA_HOME
 export HOME="$E2E_TMP/home"
 end_helper "$XVFB_PID"
 start_xvfb
-openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
-E2E_PIDS+=($!)
-end=$((SECONDS + 20))
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-  [ $SECONDS -lt $end ] || fail "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
-  sleep 0.1
-done
+start_openbox
 active() { xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p'; }
 start_game "$launcher" "$started_from"
 main=$(wait_main)

@@ -64,6 +64,29 @@ start_xvfb() {
   export SDL_AUDIODRIVER=dummy
 }
 
+# Starts openbox on the current display (ended with the test) and waits until it manages the
+# screen; its output goes to $E2E_TMP/openbox.log.
+start_openbox() {
+  openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+  E2E_PIDS+=($!)
+  local end=$((SECONDS + 20))
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    [ $SECONDS -lt $end ] || fail "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
+    sleep 0.1
+  done
+}
+
+# Prints the value of property $2 of window $1 (what follows "=" in xprop's line).
+property() { xprop -id "$1" "$2" | sed -n 's/^[^=]*= //p'; }
+
+# The decimal id of the window that window $1 is transient for, or nothing.
+transient_for() {
+  local id
+  id=$(xprop -id "$1" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')
+  [ -n "$id" ] && printf '%d\n' "$id"
+  return 0
+}
+
 # Starts the game in folder $2 (binary $1); its output goes to $E2E_TMP/game.log.
 GAME_PID=
 start_game() {

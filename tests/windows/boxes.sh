@@ -35,15 +35,6 @@ new_display() {
   start_xvfb
 }
 
-# Prints the value of property $2 of window $1 (what follows "=" in xprop's line).
-property() { xprop -id "$1" "$2" | sed -n 's/^[^=]*= //p'; }
-# The decimal id of the window that window $1 is transient for, or nothing.
-transient_for() {
-  local id
-  id=$(xprop -id "$1" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')
-  [ -n "$id" ] && printf '%d\n' "$id"
-  return 0
-}
 # Whether Wine offers a minimise box for window $1: the minimise function (0x8) and
 # decoration (0x20) of its Motif hints, which Wine sets from the window's style.
 has_minimize_box() {
@@ -128,13 +119,7 @@ close_game "$main"
 
 echo "-- a click on the main window, under openbox"
 new_display
-openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
-E2E_PIDS+=($!)
-end=$((SECONDS + 20))
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-  [ $SECONDS -lt $end ] || fail "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
-  sleep 0.1
-done
+start_openbox
 start_staged 200
 main=$(wait_main)
 wait_pixel "$main" 200 300 "255,255,255" 20
