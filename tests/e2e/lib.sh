@@ -174,15 +174,26 @@ open_other_program() {
   done
 }
 
-# Dismisses box $1 with a real key press and waits until it is gone.
+# Dismisses box $1 with a real key press and waits until it is gone. A box that has only just
+# shown may not have the keyboard yet when the focus is asked for (Wine under a window manager
+# settles it a moment later, on a busy machine up to a second or two): a box still open 4 s
+# after the press is given the focus again and another, fresh press, twice at most, each said
+# on standard error.
 dismiss() {
-  focus "$1"
-  press Return
-  local end=$((SECONDS + 10))
-  while windows_of "$GAME_PID" | grep -qx "$1"; do
-    [ $SECONDS -lt $end ] || fail "box $1 stayed open"
-    sleep 0.1
+  local attempt end
+  for attempt in 1 2 3; do
+    [ "$attempt" = 1 ] || echo "dismiss: box $1 still open 4 s after Return; pressing again" >&2
+    # The box may close between the look and a second focus request.
+    focus "$1" || [ "$attempt" -gt 1 ] || fail "box $1 could not be given the focus"
+    press Return
+    end=$((SECONDS + 4))
+    while windows_of "$GAME_PID" | grep -qx "$1"; do
+      [ $SECONDS -lt $end ] || continue 2
+      sleep 0.1
+    done
+    return 0
   done
+  fail "box $1 stayed open"
 }
 
 # Ends helper process $1: TERM closes its box; KILL should it hang all the same.

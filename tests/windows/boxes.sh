@@ -167,8 +167,7 @@ sleep 1
 kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended while its box was open"
 grep -q '^zelvrand: .*Cannot find a face to draw text with' "$E2E_TMP/game.log" ||
   fail "standard error does not say why: $(cat "$E2E_TMP/game.log")"
-focus "$box"
-press Return
+dismiss "$box"
 end=$((SECONDS + 20))
 while kill -0 "$GAME_PID" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.1; done
 kill -0 "$GAME_PID" 2>/dev/null && fail "closing the box did not end the game"
