@@ -158,7 +158,15 @@ class TPictureCollectionItem {
   int PatternCount() const;
   // Draws frame `patternIndex` with its top-left at (x, y), leaving out the transparent
   // colour, clipped to dest. Nothing without a drawable copy or for an unknown frame.
-  void Draw(TDirectDrawSurface& dest, int x, int y, int patternIndex) const;
+  void Draw(TDirectDrawSurface& dest, int x, int y, int patternIndex) const {
+    // The game's pictures, drawn by every sprite every frame: one frame that is the whole
+    // picture, with the settings it was worked out for.
+    if (FWholeFrame && patternIndex == 0 && FSurface != nullptr && FGrid == CurrentGrid()) {
+      dest.Pixels().DrawWhole(*FSurface, x, y);
+      return;
+    }
+    DrawFrame(dest, x, y, patternIndex);
+  }
 
   // Drops the drawable copy and builds it again for this pixel format (raises
   // EDirectDrawSurfaceError, SurfaceCannotBeCreated, when the surface cannot be made).
@@ -178,8 +186,13 @@ class TPictureCollectionItem {
   struct TFrameOrigin {
     int X, Y;
   };
-  TFrameGrid CurrentGrid() const;
+  TFrameGrid CurrentGrid() const {
+    return TFrameGrid{PatternWidth, PatternHeight,   SkipWidth,
+                      SkipHeight,   Picture.Width(), Picture.Height()};
+  }
   void BuildFrames() const;
+  // Draw of any frame, with the settings as they are now.
+  void DrawFrame(TDirectDrawSurface& dest, int x, int y, int patternIndex) const;
 
   std::unique_ptr<TSurface> FSurface;
   mutable TFrameGrid FGrid;

@@ -12,11 +12,6 @@ int TPictureCollectionItem::PatternCount() const {
   return columns > 0 && rows > 0 ? columns * rows : 0;
 }
 
-TPictureCollectionItem::TFrameGrid TPictureCollectionItem::CurrentGrid() const {
-  return TFrameGrid{PatternWidth, PatternHeight,   SkipWidth,
-                    SkipHeight,   Picture.Width(), Picture.Height()};
-}
-
 void TPictureCollectionItem::BuildFrames() const {
   FGrid = CurrentGrid();
   FFrameWidth = Width();
@@ -32,7 +27,8 @@ void TPictureCollectionItem::BuildFrames() const {
   FWholeFrame = count == 1 && FFrameWidth == Picture.Width() && FFrameHeight == Picture.Height();
 }
 
-void TPictureCollectionItem::Draw(TDirectDrawSurface& dest, int x, int y, int patternIndex) const {
+void TPictureCollectionItem::DrawFrame(TDirectDrawSurface& dest, int x, int y,
+                                       int patternIndex) const {
   if (FSurface == nullptr) return;
   // Every sprite draws every frame: the grid's divisions are done once, not per draw.
   if (!(FGrid == CurrentGrid())) BuildFrames();

@@ -118,30 +118,6 @@ int Saturate(std::int64_t v) {
                                                    std::numeric_limits<int>::max()));
 }
 
-// The box with its corner at the world position (x, y), clamped at the ends of the integers.
-[[gnu::noinline]] TRect ClampedBox(double x, double y, std::int32_t width, std::int32_t height) {
-  const std::int32_t left = TruncToInt(x);
-  const std::int32_t top = TruncToInt(y);
-  return TRect{left, top, Saturate(std::int64_t{left} + width),
-               Saturate(std::int64_t{top} + height)};
-}
-
-// The same box, worked out without the clamps wherever nothing needs clamping: a position whose
-// truncation is an integer (strictly between -2^31 - 1 and 2^31, which no number that is no
-// number passes) and edges that stay integers, which is every place near the field.
-inline TRect BoxAt(double x, double y, std::int32_t width, std::int32_t height) {
-  constexpr double below = -2147483649.0, above = 2147483648.0;
-  if (x > below && x < above && y > below && y < above) {
-    const std::int32_t left = static_cast<std::int32_t>(x);
-    const std::int32_t top = static_cast<std::int32_t>(y);
-    const std::int64_t right = std::int64_t{left} + width;
-    const std::int64_t bottom = std::int64_t{top} + height;
-    if (right == static_cast<std::int32_t>(right) && bottom == static_cast<std::int32_t>(bottom))
-      return TRect{left, top, static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)};
-  }
-  return ClampedBox(x, y, width, height);
-}
-
 }  // namespace
 
 bool OverlapRect(const TRect& a, const TRect& b) {
@@ -200,8 +176,11 @@ void TSprite::Paint() {}
 
 void TSprite::Advance(std::int32_t) {}
 
-TRect TSprite::BoundsRect() const {
-  return BoxAt(WorldX(), WorldY(), Width, Height);
+TRect TSprite::ClampedBoundsRect(double x, double y) const {
+  const std::int32_t left = TruncToInt(x);
+  const std::int32_t top = TruncToInt(y);
+  return TRect{left, top, Saturate(std::int64_t{left} + Width),
+               Saturate(std::int64_t{top} + Height)};
 }
 
 bool TSprite::TestCollision(TSprite*) {

@@ -44,8 +44,24 @@ class TSprite {
   virtual void Paint();
   // The sprite's own step in the move pass; the base sprite does nothing.
   virtual void Advance(std::int32_t lagCount);
-  // Integer box at the truncated world position with the sprite's width and height.
-  virtual TRect BoundsRect() const;
+  // Integer box at the truncated world position with the sprite's width and height. One rule
+  // for every sprite, worked out in place by the passes that test it, without a call: near the
+  // field a plain truncation, and only a place beyond the ends of the integers (or one that is
+  // no number) goes to the clamped form.
+  TRect BoundsRect() const {
+    const double x = WorldX(), y = WorldY();
+    constexpr double below = -2147483649.0, above = 2147483648.0;
+    if (x > below && x < above && y > below && y < above) {
+      const std::int32_t left = static_cast<std::int32_t>(x);
+      const std::int32_t top = static_cast<std::int32_t>(y);
+      const std::int64_t right = std::int64_t{left} + Width;
+      const std::int64_t bottom = std::int64_t{top} + Height;
+      if (right == static_cast<std::int32_t>(right) && bottom == static_cast<std::int32_t>(bottom))
+        return TRect{left, top, static_cast<std::int32_t>(right),
+                     static_cast<std::int32_t>(bottom)};
+    }
+    return ClampedBoundsRect(x, y);
+  }
   // Pair test of a hit; true for every pair (no pixel-level test).
   virtual bool TestCollision(TSprite* other);
 
@@ -136,6 +152,8 @@ class TSprite {
   // usual ones stay short wherever they are used.
   double DeepWorldX() const;
   double DeepWorldY() const;
+  // BoundsRect far off the field: saturated at the ends of the integers, 0 for no number.
+  [[gnu::noinline]] TRect ClampedBoundsRect(double x, double y) const;
   // The draw pass below Draw's handler: the sprite's own paint, then its children's passes.
   void DrawTree();
   void DrawSelf();
