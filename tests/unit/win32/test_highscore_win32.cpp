@@ -83,6 +83,22 @@ TEST_F(LankDat, FileHeldOpenByAnotherProgram) {
   EXPECT_EQ(ReadFile("Lank.dat"), "42\r\n");
 }
 
+// A file another program held at start-up could not be read, so the game began from a best
+// level of 0; the close that follows, with the file let go, keeps the higher level it holds
+// instead of writing the lower one over it.
+TEST_F(LankDat, FileHeldAtStartUpKeepsItsHigherLevelAtTheClose) {
+  using wintest::TOpenFile;
+  WriteFile("Lank.dat", "37\r\n");
+  {
+    const TOpenFile held("Lank.dat", TOpenFile::Read, TOpenFile::ShareNone);
+    ASSERT_TRUE(held.Valid());
+    EXPECT_EQ(ReadBestLevel(), (TReadOutcome{0, OpenBox}));
+  }
+  EXPECT_EQ(CloseWindow(5), ClosedOutcome);
+  EXPECT_EQ(ReadFile("Lank.dat"), "37\r\n");
+  EXPECT_EQ(HighScore, 37);
+}
+
 // Names that lead to devices are never read, written or replaced.
 TEST(TStringListDevices, AreRefused) {
   for (const char* name : {"NUL", "CON", "\\\\.\\NUL", "CONIN$", "CONOUT$"}) {
