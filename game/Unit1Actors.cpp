@@ -272,6 +272,10 @@ void TEnemy::SpiralShot() {
 TBullet::TBullet(double vx, double vy) : TBullet(vx, vy, BulletImage) {}
 
 TBullet::TBullet(double vx, double vy, int imageIndex) : TImageSprite(EnemySprite) {
+  // Bullets show their picture and nothing else, so the draw pass draws them in runs.
+  static const bool drawnInRuns =
+      (PaintsItsPicture(typeid(TBullet)), PaintsItsPicture(typeid(TBulletEx)), true);
+  static_cast<void>(drawnInRuns);
   VX = vx;
   VY = vy;
   Image = Picture(imageIndex);

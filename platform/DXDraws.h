@@ -161,11 +161,18 @@ class TPictureCollectionItem {
   void Draw(TDirectDrawSurface& dest, int x, int y, int patternIndex) const {
     // The game's pictures, drawn by every sprite every frame: one frame that is the whole
     // picture, with the settings it was worked out for.
-    if (FWholeFrame && patternIndex == 0 && FSurface != nullptr && FGrid == CurrentGrid()) {
-      dest.Pixels().DrawWhole(*FSurface, x, y);
+    if (const TSurface* whole = WholeFrame(patternIndex)) {
+      dest.Pixels().DrawWhole(*whole, x, y);
       return;
     }
     DrawFrame(dest, x, y, patternIndex);
+  }
+  // The drawable copy when frame `patternIndex` is the whole of it with the settings its frames
+  // were worked out for (drawn with TSurface::DrawWhole as it stands), else null.
+  const TSurface* WholeFrame(int patternIndex) const {
+    return FWholeFrame && patternIndex == 0 && FSurface != nullptr && FGrid == CurrentGrid()
+               ? FSurface.get()
+               : nullptr;
   }
 
   // Drops the drawable copy and builds it again for this pixel format (raises

@@ -113,6 +113,19 @@ std::int32_t TruncToInt(double v) {
   return clamped == clamped ? static_cast<std::int32_t>(clamped) : 0;
 }
 
+// The classes whose sprites paint with the image sprite's own Paint, as they said so; a class
+// beyond the first few just paints the long way.
+constexpr int PicturePaintLimit = 8;
+const std::type_info* PicturePaintTypes[PicturePaintLimit] = {};
+int PicturePaintCount = 0;
+
+bool PaintsItsPictureAlone(const TSprite& sprite) {
+  const std::type_info* type = &typeid(sprite);
+  for (int i = 0; i < PicturePaintCount; ++i)
+    if (PicturePaintTypes[i] == type) return true;
+  return false;
+}
+
 int Saturate(std::int64_t v) {
   return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
                                                    std::numeric_limits<int>::max()));
@@ -217,8 +230,12 @@ void TSprite::Draw() {
   // in the browser would cost a call through the page's script for every sprite drawn.
   try {
     DrawTree();
+    if (FEngine != nullptr) FEngine->DrawRun();
   } catch (...) {
-    if (FEngine != nullptr) FEngine->FPainting = nullptr;
+    if (FEngine != nullptr) {
+      FEngine->FPainting = nullptr;
+      FEngine->FRunCount = 0;
+    }
     throw;
   }
 }
@@ -242,7 +259,16 @@ inline void TSprite::DrawSelf() {
 void TSprite::DrawChildren() {
   // A child's draw pass, without a call of its own for a child that has none below it (a
   // bullet); its list is looked at once it has painted, as the child's own pass would.
+  // Children without children of their own whose class paints only its picture (bullets) join
+  // the run of pictures the surface draws in one call; any other paint comes after the run's
+  // pictures, so that everything is drawn in the list's order.
+  TSpriteEngine* engine = FEngine;
   for (TSprite* child = FFirstDraw; child != nullptr; child = child->FNextDraw) {
+    if (engine != nullptr) {
+      child = engine->AddToRun(child);
+      if (child == nullptr) break;
+      engine->DrawRun();
+    }
     child->DrawSelf();
     if (child->FFirstDraw != nullptr) child->DrawChildren();
   }
@@ -274,8 +300,7 @@ inline bool TSprite::HitSelf(TSprite* tester, const TRect& box, std::int32_t& hi
   return stop;
 }
 
-void TSprite::CollectChildHits(TSprite* tester, const TRect& box, std::int32_t& hits,
-                               bool& stop) {
+void TSprite::CollectChildHits(TSprite* tester, const TRect& box, std::int32_t& hits, bool& stop) {
   // A child's visit, without a call of its own for a child that has none below it.
   for (TSprite* child = FFirstChild; child != nullptr && !stop; child = child->FNextSibling) {
     if (!child->Collisioned) continue;
@@ -373,6 +398,75 @@ void TImageSprite::Paint() {
   // amount sits one pixel further right and down than a true centre.
   Image->Draw(*engine->Surface, box.Left + (Width - Image->Width()) / 2,
               box.Top + (Height - Image->Height()) / 2, AnimPos);
+}
+
+void TImageSprite::PaintsItsPicture(const std::type_info& type) {
+  for (int i = 0; i < PicturePaintCount; ++i)
+    if (*PicturePaintTypes[i] == type) return;
+  if (PicturePaintCount < PicturePaintLimit) PicturePaintTypes[PicturePaintCount++] = &type;
+}
+
+// What DrawSelf and Paint would do for each sprite from `first` on that has no children and
+// paints only its picture, but for the picture's copy, which joins the run. Returns the first
+// sprite not taken (null at the end of the list): one of another kind, or one whose picture
+// its Paint must draw. Nothing but these sprites' own fields is read until the run is drawn,
+// so a picture found whole for one sprite is whole for the next that shows it.
+TSprite* TSpriteEngine::AddToRun(TSprite* first) {
+  struct TKnown {
+    const TPictureCollectionItem* Image = nullptr;
+    const TSurface* Picture = nullptr;
+    int Width = 0, Height = 0;
+  } known[2];
+  // Held in locals, which the stores into the run cannot change.
+  int count = FRunCount;
+  const TRect surfaceRect = SurfaceRect;
+  const bool onSurface = Surface != nullptr;
+  const std::type_info* const plainTypes[2] = {
+      PicturePaintCount > 0 ? PicturePaintTypes[0] : nullptr,
+      PicturePaintCount > 1 ? PicturePaintTypes[1] : nullptr};
+  const bool moreTypes = PicturePaintCount > 2;
+  TSprite* sprite = first;
+  for (; sprite != nullptr && sprite->FFirstDraw == nullptr; sprite = sprite->FNextDraw) {
+    const std::type_info* type = &typeid(*sprite);
+    if (type != plainTypes[0] && type != plainTypes[1] &&
+        (!moreTypes || !PaintsItsPictureAlone(*sprite)))
+      break;
+    const auto& imageSprite = static_cast<const TImageSprite&>(*sprite);
+    if (!sprite->Visible) continue;
+    const TRect box = sprite->BoundsRect();
+    if (!OverlapRect(surfaceRect, box)) continue;
+    const TPictureCollectionItem* image = imageSprite.Image;
+    if (image == nullptr || !onSurface) continue;
+    const TKnown* picture = nullptr;
+    if (imageSprite.AnimPos == 0) {
+      if (known[0].Image == image) {
+        picture = &known[0];
+      } else if (known[1].Image == image) {
+        picture = &known[1];
+      } else if (const TSurface* whole = image->WholeFrame(0)) {
+        known[1] = known[0];
+        known[0] = TKnown{image, whole, image->Width(), image->Height()};
+        picture = &known[0];
+      }
+    }
+    if (picture == nullptr) break;
+    if (count == RunLimit) {
+      FRunCount = count;
+      DrawRun();
+      count = 0;
+    }
+    FRun[count++] = TPictureDraw{picture->Picture, box.Left + (sprite->Width - picture->Width) / 2,
+                                 box.Top + (sprite->Height - picture->Height) / 2};
+  }
+  FRunCount = count;
+  return sprite;
+}
+
+void TSpriteEngine::DrawRun() {
+  if (FRunCount == 0) return;
+  const int count = FRunCount;
+  FRunCount = 0;
+  Surface->Pixels().DrawWholeList(FRun, static_cast<std::size_t>(count));
 }
 
 // Every picture of the game is one frame, so there is nothing to animate.

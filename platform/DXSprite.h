@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/Classes.h"
+#include "platform/Surface.h"
 
 class TDirectDrawSurface;
 class TDXDraw;
@@ -182,6 +184,12 @@ class TImageSprite : public TSprite {
 
   TPictureCollectionItem* Image = nullptr;
   int AnimPos = 0;
+
+  // Says that every sprite whose class is exactly `type` (an image sprite's class) paints with
+  // the image sprite's own Paint: the draw pass then draws its picture itself, handing a run of
+  // such sprites to the surface in one call. A class that overrides Paint must not say so; its
+  // subclasses are not covered unless they say so too.
+  static void PaintsItsPicture(const std::type_info& type);
 };
 
 // The root of the tree: owns every sprite, keeps the removal list, draws onto a surface.
@@ -207,6 +215,13 @@ class TSpriteEngine : public TSprite {
   // painting it does not work the box out again.
   const TSprite* FPainting = nullptr;
   TRect FPaintBox{};
+  // The pictures of the run of sprites the draw pass has looked at and not yet drawn: drawn
+  // before any other sprite paints, and at the end of the pass.
+  static constexpr int RunLimit = 256;
+  int FRunCount = 0;
+  TPictureDraw FRun[RunLimit];
+  TSprite* AddToRun(TSprite* first);
+  void DrawRun();
   // Frees the sprite's children, the last first and each with its own, then the sprite.
   static void FreeTree(TSprite* sprite);
   std::vector<TSprite*> FDeadList;  // freed entries become null

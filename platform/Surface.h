@@ -3,6 +3,7 @@
 // pixel format, filled, read back, copied onto another with a colour key, and text rendered
 // into a cell. The stand-ins (DXDraws) own this interface; the platform beneath implements it
 // (platform/sdl/Surface.cpp), so that no SDL type appears above it.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +31,14 @@ struct TRGB {
   bool operator==(const TRGB&) const = default;
 };
 
+class TSurface;
+
+// One whole picture to be drawn with its top-left at (X, Y).
+struct TPictureDraw {
+  const TSurface* Picture;
+  int X, Y;
+};
+
 // A rectangle of pixels in one pixel format.
 class TSurface {
  public:
@@ -52,6 +61,11 @@ class TSurface {
   // frame is drawn in, which spares the checks on the source's area.
   virtual void DrawWhole(const TSurface& source, int x, int y) {
     Draw(source, 0, 0, source.Width(), source.Height(), x, y);
+  }
+  // DrawWhole of each in turn, in their order (a later one over an earlier one where they
+  // overlap): the draw pass hands over a run of sprites' pictures in one call.
+  virtual void DrawWholeList(const TPictureDraw* draws, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) DrawWhole(*draws[i].Picture, draws[i].X, draws[i].Y);
   }
   // Writes the surface as an uncompressed 24-bit BMP file; false on failure.
   [[nodiscard]] virtual bool SaveToBMP(const std::string& fileName) const = 0;

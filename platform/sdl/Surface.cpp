@@ -359,6 +359,27 @@ class TSdlSurface final : public TSurface {
     DrawWholeClipped(from, x, y);
   }
 
+  void DrawWholeList(const TPictureDraw* draws, std::size_t count) override {
+    SDL_Surface* target = FSurface.get();
+    // The area of the run's copies, kept apart from the surface's own until the run ends (or
+    // one of its pictures is cut by an edge), so that it stays in registers past the copies.
+    TBounds drawn;
+    for (const TPictureDraw* draw = draws; draw != draws + count; ++draw) {
+      const auto& from = static_cast<const TSdlSurface&>(*draw->Picture);
+      const TKeyedRuns* runs = from.FRuns.get();
+      const int x = draw->X, y = draw->Y;
+      if (runs != nullptr && runs->Inside(target, x, y) && runs->Suits(target)) {
+        runs->CopyInside(target, x, y);
+        drawn.AddNonEmpty(x, y, x + runs->Width(), y + runs->Height());
+        continue;
+      }
+      FRecent.Add(drawn.Rect());
+      drawn = TBounds();
+      DrawWholeClipped(from, x, y);
+    }
+    FRecent.Add(drawn.Rect());
+  }
+
   bool SaveToBMP(const std::string& fileName) const override {
     const TSdlSurfacePtr rgb(SDL_ConvertSurfaceFormat(FSurface.get(), SDL_PIXELFORMAT_BGR24, 0));
     return rgb != nullptr && SDL_SaveBMP(rgb.get(), fileName.c_str()) == 0;

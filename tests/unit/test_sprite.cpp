@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/DXDraws.h"
@@ -607,6 +608,146 @@ TEST_F(SpriteTest, APaintThatThrowsLeavesNoSpriteMarkedAsPainted) {
   s->Paint();
   EXPECT_EQ(surface.Pixel(11, 11), black) << "not at the box of the failed pass";
   EXPECT_EQ(surface.Pixel(26, 5), blue) << "centred on its own box at (25, 4)";
+}
+
+// A sprite that shows its picture and nothing else, of a class that says so: the draw pass
+// draws such sprites in runs, handed to the surface at once.
+class TRunImage : public TImageSprite {
+ public:
+  explicit TRunImage(TSprite* parent) : TImageSprite(parent) {
+    TImageSprite::PaintsItsPicture(typeid(TRunImage));
+  }
+};
+
+// A class below it with a paint of its own, which must still be called.
+class TOwnPaintImage : public TRunImage {
+ public:
+  using TRunImage::TRunImage;
+  void Paint() override {
+    ++Paints;
+    TImageSprite::Paint();
+  }
+  int Paints = 0;
+};
+
+// Whatever the run draws lands where, and in the order, the sprites' own paints put it: two
+// scenes alike but for the sprites' classes (one with plain image sprites, all painted by
+// their Paint; one with run sprites among sprites that paint for themselves) give the same
+// pixels, in both pixel formats, for overlapping pictures, pictures cut by each edge and
+// corner, sprites off the field or hidden, a frame that is not the whole picture, a picture
+// whose settings changed, a run sprite with a child, and more sprites than one run holds. A
+// fill in the same colour afterwards clears everything drawn, so the run counted its area.
+TEST(SpriteRuns, DrawTheSamePixelsInTheSameOrderAsEachSpritesPaint) {
+  enum TKind { Run, Own, Parent };
+  struct TSpec {
+    TKind Kind;
+    int Picture;  // 0 bullet, 1 second bullet, 2 player, 3 player with a frame half its width
+    double X, Y;
+    int W = 3, H = 3;
+    bool Visible = true;
+    int AnimPos = 0;
+  };
+  std::vector<TSpec> specs = {{Run, 0, 10, 10},
+                              {Run, 1, 12.5, 11},
+                              {Own, 2, 11, 8},
+                              {Run, 0, 14, 12.9},
+                              {Run, 1, 15, 12},
+                              {Run, 0, -4, 20},
+                              {Run, 1, 60, 20},
+                              {Run, 0, 30, -4},
+                              {Run, 1, 30, 44},
+                              {Run, 0, -5.5, -5},
+                              {Run, 1, 61, 45},
+                              {Run, 0, -50, 0},
+                              {Run, 1, 100, 100},
+                              {Run, 0, 20, 30, 3, 3, false},
+                              {Run, 1, 25, 30, 3, 3, true, 1},
+                              {Run, 3, 30, 20},
+                              {Parent, 0, 40, 30},
+                              {Run, 2, 5, 35, 7, 1},
+                              {Own, 1, 6, 36},
+                              {Run, 2, -10, -10, 12, 40}};
+  for (int i = 0; i < 300; ++i)
+    specs.push_back({Run, i % 3 == 2 ? 2 : i % 2, (i * 7) % 76 - 8.0, (i * 11) % 60 - 8.0});
+
+  const char* const files[] = {"Bullet.bmp", "BulletEx.bmp", "Player.bmp", "Player.bmp"};
+  for (const TPixelFormat& format : {TPixelFormat::RGB888, TPixelFormat::RGB565}) {
+    SCOPED_TRACE(format.BitsPerPixel);
+    struct TScene {
+      TSpriteEngine Engine;
+      TDirectDrawSurface Surface;
+      TPictureCollectionItem Items[4];
+      std::vector<TOwnPaintImage*> OwnPainters;
+      std::vector<TImageSprite*> Sprites;
+      explicit TScene(const TPixelFormat& f) : Surface(64, 48, f) {}
+    };
+    TScene reference(format), runs(format);
+    for (TScene* scene : {&reference, &runs}) {
+      for (int i = 0; i < 4; ++i) {
+        scene->Items[i].Picture.LoadFromBytes(FindResource(files[i]));
+        scene->Items[i].Restore(format);
+      }
+      scene->Items[3].PatternWidth = scene->Items[3].Picture.Width() / 2;
+      scene->Engine.Surface = &scene->Surface;
+      scene->Engine.SurfaceRect = TRect{0, 0, 64, 48};
+      for (const TSpec& spec : specs) {
+        TImageSprite* sprite = nullptr;
+        if (scene == &reference) {
+          sprite = new TImageSprite(&scene->Engine);
+        } else if (spec.Kind == Own) {
+          auto* own = new TOwnPaintImage(&scene->Engine);
+          scene->OwnPainters.push_back(own);
+          sprite = own;
+        } else {
+          sprite = new TRunImage(&scene->Engine);
+        }
+        sprite->Image = &scene->Items[spec.Picture];
+        sprite->X = spec.X;
+        sprite->Y = spec.Y;
+        sprite->Width = spec.W;
+        sprite->Height = spec.H;
+        sprite->Visible = spec.Visible;
+        sprite->AnimPos = spec.AnimPos;
+        scene->Sprites.push_back(sprite);
+        if (spec.Kind == Parent) {
+          TImageSprite* child =
+              scene == &reference ? new TImageSprite(sprite) : new TRunImage(sprite);
+          child->Image = &scene->Items[1];
+          child->X = 2;
+          child->Y = 1;
+          child->Width = child->Height = 3;
+        }
+      }
+      scene->Surface.Fill(0);
+      scene->Engine.Draw();
+    }
+
+    int drawn = 0, differ = 0;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) {
+        if (!(reference.Surface.Pixel(x, y) == TRGB{0, 0, 0})) ++drawn;
+        if (!(reference.Surface.Pixel(x, y) == runs.Surface.Pixel(x, y))) ++differ;
+      }
+    EXPECT_GT(drawn, 64 * 48 / 4) << "the scene covers much of the surface";
+    EXPECT_EQ(differ, 0) << "pixels unlike those of the sprites' own paints";
+    for (const TOwnPaintImage* own : runs.OwnPainters) EXPECT_EQ(own->Paints, 1);
+
+    const auto leftOver = [&runs] {
+      int left = 0;
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+          if (!(runs.Surface.Pixel(x, y) == TRGB{0, 0, 0})) ++left;
+      return left;
+    };
+    runs.Surface.Fill(0);
+    EXPECT_EQ(leftOver(), 0) << "pixels the run drew outside the area it counted";
+    // Only the first two and the child left, all wholly inside: no cut picture widens the area.
+    for (std::size_t i = 2; i < runs.Sprites.size(); ++i) runs.Sprites[i]->Visible = false;
+    runs.Engine.Draw();
+    EXPECT_GT(leftOver(), 0);
+    runs.Surface.Fill(0);
+    EXPECT_EQ(leftOver(), 0) << "pixels of pictures wholly inside outside the area counted";
+  }
 }
 
 // --- the sprites' memory --------------------------------------------------------------------
