@@ -99,25 +99,25 @@ EOF
 echo "ok: the window's icon at 32, 64 and 128"
 end_helper "$GAME_PID"
 
+# Starts the box helper on its own with the open-error text (with environment settings $@, if
+# any) and waits until its box shows; its process id is left in `helper`.
+helper=
+show_helper_box() {
+  env "$@" "$build/zelvrand-msgbox" --error "ファイル Lank.dat は開けません" >/dev/null 2>&1 &
+  helper=$!
+  E2E_PIDS+=("$helper")
+  local end=$((SECONDS + 20))
+  until [ -n "$(windows_of "$helper")" ]; do
+    [ $SECONDS -lt $end ] || fail "the box helper showed no box"
+    sleep 0.1
+  done
+}
+
 # --- The box helper on its own, and the box at no scale: half the size.
-"$build/zelvrand-msgbox" --error "ファイル Lank.dat は開けません" >/dev/null 2>&1 &
-helper=$!
-E2E_PIDS+=("$helper")
-end=$((SECONDS + 20))
-until [ -n "$(windows_of "$helper")" ]; do
-  [ $SECONDS -lt $end ] || fail "the box helper showed no box"
-  sleep 0.1
-done
+show_helper_box
 [ "$(size_of "$(windows_of "$helper")")" = "${box_w}x$box_h" ] || fail "the box helper's box is not ${box_w}x$box_h"
 end_helper "$helper"
-GDK_SCALE=1 "$build/zelvrand-msgbox" --error "ファイル Lank.dat は開けません" >/dev/null 2>&1 &
-helper=$!
-E2E_PIDS+=("$helper")
-end=$((SECONDS + 20))
-until [ -n "$(windows_of "$helper")" ]; do
-  [ $SECONDS -lt $end ] || fail "the box helper showed no box"
-  sleep 0.1
-done
+show_helper_box GDK_SCALE=1
 read -r one_w one_h < <(size_of "$(windows_of "$helper")" | tr x ' ')
 # Its lines and margins twice as high; its text, laid out at twice the resolution, about twice
 # as wide (the face's hinting differs a little between sizes).

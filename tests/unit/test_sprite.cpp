@@ -639,7 +639,7 @@ class TOwnPaintImage : public TRunImage {
 // fill in the same colour afterwards clears everything drawn, so the run counted its area.
 TEST(SpriteRuns, DrawTheSamePixelsInTheSameOrderAsEachSpritesPaint) {
   enum TKind { Run, Own, Parent };
-  struct TSpec {
+  struct TPlacement {
     TKind Kind;
     int Picture;  // 0 bullet, 1 second bullet, 2 player, 3 player with a frame half its width
     double X, Y;
@@ -647,7 +647,7 @@ TEST(SpriteRuns, DrawTheSamePixelsInTheSameOrderAsEachSpritesPaint) {
     bool Visible = true;
     int AnimPos = 0;
   };
-  std::vector<TSpec> specs = {{Run, 0, 10, 10},
+  std::vector<TPlacement> placements = {{Run, 0, 10, 10},
                               {Run, 1, 12.5, 11},
                               {Own, 2, 11, 8},
                               {Run, 0, 14, 12.9},
@@ -668,7 +668,7 @@ TEST(SpriteRuns, DrawTheSamePixelsInTheSameOrderAsEachSpritesPaint) {
                               {Own, 1, 6, 36},
                               {Run, 2, -10, -10, 12, 40}};
   for (int i = 0; i < 300; ++i)
-    specs.push_back({Run, i % 3 == 2 ? 2 : i % 2, (i * 7) % 76 - 8.0, (i * 11) % 60 - 8.0});
+    placements.push_back({Run, i % 3 == 2 ? 2 : i % 2, (i * 7) % 76 - 8.0, (i * 11) % 60 - 8.0});
 
   const char* const files[] = {"Bullet.bmp", "BulletEx.bmp", "Player.bmp", "Player.bmp"};
   for (const TPixelFormat& format : {TPixelFormat::RGB888, TPixelFormat::RGB565}) {
@@ -690,26 +690,26 @@ TEST(SpriteRuns, DrawTheSamePixelsInTheSameOrderAsEachSpritesPaint) {
       scene->Items[3].PatternWidth = scene->Items[3].Picture.Width() / 2;
       scene->Engine.Surface = &scene->Surface;
       scene->Engine.SurfaceRect = TRect{0, 0, 64, 48};
-      for (const TSpec& spec : specs) {
+      for (const TPlacement& placed : placements) {
         TImageSprite* sprite = nullptr;
         if (scene == &reference) {
           sprite = new TImageSprite(&scene->Engine);
-        } else if (spec.Kind == Own) {
+        } else if (placed.Kind == Own) {
           auto* own = new TOwnPaintImage(&scene->Engine);
           scene->OwnPainters.push_back(own);
           sprite = own;
         } else {
           sprite = new TRunImage(&scene->Engine);
         }
-        sprite->Image = &scene->Items[spec.Picture];
-        sprite->X = spec.X;
-        sprite->Y = spec.Y;
-        sprite->Width = spec.W;
-        sprite->Height = spec.H;
-        sprite->Visible = spec.Visible;
-        sprite->AnimPos = spec.AnimPos;
+        sprite->Image = &scene->Items[placed.Picture];
+        sprite->X = placed.X;
+        sprite->Y = placed.Y;
+        sprite->Width = placed.W;
+        sprite->Height = placed.H;
+        sprite->Visible = placed.Visible;
+        sprite->AnimPos = placed.AnimPos;
         scene->Sprites.push_back(sprite);
-        if (spec.Kind == Parent) {
+        if (placed.Kind == Parent) {
           TImageSprite* child =
               scene == &reference ? new TImageSprite(sprite) : new TRunImage(sprite);
           child->Image = &scene->Items[1];
