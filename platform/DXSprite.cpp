@@ -265,7 +265,8 @@ void TSprite::DrawChildren() {
   TSpriteEngine* engine = FEngine;
   for (TSprite* child = FFirstDraw; child != nullptr; child = child->FNextDraw) {
     if (engine != nullptr) {
-      child = engine->AddToRun(child);
+      // Worked out for each stretch of the run, after whatever painted before it.
+      child = engine->AddToRun(child, WorldX(), WorldY());
       if (child == nullptr) break;
       engine->DrawRun();
     }
@@ -301,11 +302,31 @@ inline bool TSprite::HitSelf(TSprite* tester, const TRect& box, std::int32_t& hi
 }
 
 void TSprite::CollectChildHits(TSprite* tester, const TRect& box, std::int32_t& hits, bool& stop) {
-  // A child's visit, without a call of its own for a child that has none below it.
-  for (TSprite* child = FFirstChild; child != nullptr && !stop; child = child->FNextSibling) {
+  // A child's visit, without a call of its own for a child that has none below it. Every
+  // child's world position is this sprite's plus its own, so this sprite's is worked out once
+  // (again after a hit handler, which may move sprites), and the tester's box is held in
+  // registers: a bullet that misses costs a few loads and compares.
+  if (FFirstChild == nullptr || stop) return;
+  const TRect b = box;
+  double baseX = WorldX(), baseY = WorldY();
+  for (TSprite* child = FFirstChild; child != nullptr; child = child->FNextSibling) {
     if (!child->Collisioned) continue;
-    if (child->HitSelf(tester, box, hits, stop)) return;
-    if (child->FFirstChild != nullptr) child->CollectChildHits(tester, box, hits, stop);
+    if (child != tester) {
+      const TRect childBox = child->BoundsAt(baseX + child->X, baseY + child->Y);
+      if (OverlapRect(b, childBox) && tester->TestCollision(child) &&
+          child->TestCollision(tester)) {
+        ++hits;
+        tester->HitBy(child, stop);
+        if (tester->FDeaded || !tester->Collisioned) stop = true;
+        if (stop) return;
+        baseX = WorldX();
+        baseY = WorldY();
+      }
+    }
+    if (child->FFirstChild != nullptr) {
+      child->CollectChildHits(tester, b, hits, stop);
+      if (stop) return;
+    }
   }
 }
 
@@ -410,8 +431,9 @@ void TImageSprite::PaintsItsPicture(const std::type_info& type) {
 // paints only its picture, but for the picture's copy, which joins the run. Returns the first
 // sprite not taken (null at the end of the list): one of another kind, or one whose picture
 // its Paint must draw. Nothing but these sprites' own fields is read until the run is drawn,
-// so a picture found whole for one sprite is whole for the next that shows it.
-TSprite* TSpriteEngine::AddToRun(TSprite* first) {
+// so a picture found whole for one sprite is whole for the next that shows it. The sprites
+// are siblings, and (baseX, baseY) their parent's world position.
+TSprite* TSpriteEngine::AddToRun(TSprite* first, double baseX, double baseY) {
   struct TKnown {
     const TPictureCollectionItem* Image = nullptr;
     const TSurface* Picture = nullptr;
@@ -433,7 +455,7 @@ TSprite* TSpriteEngine::AddToRun(TSprite* first) {
       break;
     const auto& imageSprite = static_cast<const TImageSprite&>(*sprite);
     if (!sprite->Visible) continue;
-    const TRect box = sprite->BoundsRect();
+    const TRect box = sprite->BoundsAt(baseX + sprite->X, baseY + sprite->Y);
     if (!OverlapRect(surfaceRect, box)) continue;
     const TPictureCollectionItem* image = imageSprite.Image;
     if (image == nullptr || !onSurface) continue;

@@ -50,20 +50,7 @@ class TSprite {
   // for every sprite, worked out in place by the passes that test it, without a call: near the
   // field a plain truncation, and only a place beyond the ends of the integers (or one that is
   // no number) goes to the clamped form.
-  TRect BoundsRect() const {
-    const double x = WorldX(), y = WorldY();
-    constexpr double below = -2147483649.0, above = 2147483648.0;
-    if (x > below && x < above && y > below && y < above) {
-      const std::int32_t left = static_cast<std::int32_t>(x);
-      const std::int32_t top = static_cast<std::int32_t>(y);
-      const std::int64_t right = std::int64_t{left} + Width;
-      const std::int64_t bottom = std::int64_t{top} + Height;
-      if (right == static_cast<std::int32_t>(right) && bottom == static_cast<std::int32_t>(bottom))
-        return TRect{left, top, static_cast<std::int32_t>(right),
-                     static_cast<std::int32_t>(bottom)};
-    }
-    return ClampedBoundsRect(x, y);
-  }
+  TRect BoundsRect() const { return BoundsAt(WorldX(), WorldY()); }
   // Pair test of a hit; true for every pair (no pixel-level test).
   virtual bool TestCollision(TSprite* other);
 
@@ -93,7 +80,9 @@ class TSprite {
 
   // The position on the field: the positions added from the root down, ((root + parent) +
   // own). The usual depths (a sprite of the engine, and the bullets of a sprite of the engine)
-  // are summed in that order here, without walking up through calls.
+  // are summed in that order here, without walking up through calls. Each is the parent's
+  // world position plus the sprite's own, so a pass over one sprite's children works the
+  // parent's out once.
   double WorldX() const {
     const TSprite* parent = FParent;
     if (parent == nullptr) return X;
@@ -123,6 +112,21 @@ class TSprite {
   bool Visible = true;      // takes part in drawing
 
  private:
+  // BoundsRect of the sprite were its world position (x, y).
+  TRect BoundsAt(double x, double y) const {
+    constexpr double below = -2147483649.0, above = 2147483648.0;
+    if (x > below && x < above && y > below && y < above) {
+      const std::int32_t left = static_cast<std::int32_t>(x);
+      const std::int32_t top = static_cast<std::int32_t>(y);
+      const std::int64_t right = std::int64_t{left} + Width;
+      const std::int64_t bottom = std::int64_t{top} + Height;
+      if (right == static_cast<std::int32_t>(right) && bottom == static_cast<std::int32_t>(bottom))
+        return TRect{left, top, static_cast<std::int32_t>(right),
+                     static_cast<std::int32_t>(bottom)};
+    }
+    return ClampedBoundsRect(x, y);
+  }
+
   // Beside the flags above, so that what the move pass and the hit test read of a sprite (its
   // table of virtual operations, position, size, flags, parent, next sibling and first child)
   // shares its first cache line.
@@ -220,7 +224,7 @@ class TSpriteEngine : public TSprite {
   static constexpr int RunLimit = 256;
   int FRunCount = 0;
   TPictureDraw FRun[RunLimit];
-  TSprite* AddToRun(TSprite* first);
+  TSprite* AddToRun(TSprite* first, double baseX, double baseY);
   void DrawRun();
   // Frees the sprite's children, the last first and each with its own, then the sprite.
   static void FreeTree(TSprite* sprite);

@@ -397,6 +397,24 @@ TEST_F(HitTest, BoxesSharingOnlyAnEdgeDoNotHit) {
   EXPECT_EQ(Tester->TestHits(), 1);
 }
 
+// The test works a parent's world position out once for all its children: a handler that
+// moves the parent must still have the siblings after the hit tested where they now are.
+TEST_F(SpriteTest, AHitHandlerThatMovesSpritesIsSeenByTheRestOfTheTest) {
+  TRecSprite* enemy = Make(Engine.get(), "enemy", 0.5, 0.5, 1, 1);
+  Make(enemy, "near", 99.5, 99.5, 5, 5);
+  Make(enemy, "far", 299.5, 299.5, 5, 5);
+  Make(enemy, "left behind", 99.5, 99.5, 5, 5);
+  TRecSprite* tester = Make(Engine.get(), "T", 100, 100, 5, 5);
+  tester->OnHit = [enemy](TRecSprite&, bool&) {
+    enemy->X -= 200;
+    enemy->Y -= 200;
+  };
+  // After "near" the enemy's bullets sit 200 pixels further up and left: "far" is hit,
+  // "left behind" no longer.
+  EXPECT_EQ(tester->TestHits(), 2);
+  EXPECT_EQ(Only("hit "), (Names{"near", "far"}));
+}
+
 // --- positions and boxes --------------------------------------------------------------------
 
 TEST(SpriteBox, OverlapIsStrict) {
