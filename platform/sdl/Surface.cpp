@@ -291,7 +291,12 @@ class TKeyedRuns {
 class TSdlSurface final : public TSurface {
  public:
   explicit TSdlSurface(TSdlSurfacePtr surface, std::unique_ptr<TKeyedRuns> runs = nullptr)
-      : FSurface(std::move(surface)), FRuns(std::move(runs)) {}
+      : FOwn(std::move(surface)), FSurface(FOwn.get()), FRuns(std::move(runs)) {}
+  ~TSdlSurface() override {
+    if (FLoan != nullptr) FLoan->BorrowerGone();
+  }
+  TSdlSurface(const TSdlSurface&) = delete;
+  TSdlSurface& operator=(const TSdlSurface&) = delete;
 
   int Width() const override { return FSurface->w; }
   int Height() const override { return FSurface->h; }
@@ -306,10 +311,10 @@ class TSdlSurface final : public TSurface {
     drawn.Add(FRecent.Rect());
     const SDL_Rect area = again ? drawn.Rect() : whole;
     FFilled = false;
-    if (SDL_MUSTLOCK(FSurface.get()))
-      SdlCheck(SDL_FillRect(FSurface.get(), &area, pixel), "Cannot fill a surface");
+    if (SDL_MUSTLOCK(FSurface))
+      SdlCheck(SDL_FillRect(FSurface, &area, pixel), "Cannot fill a surface");
     else
-      FillArea(FSurface.get(), area, pixel);
+      FillArea(FSurface, area, pixel);
     // The area filled holds every draw since the last fill.
     FChanged.Add(area);
     FFilled = true;
@@ -319,7 +324,7 @@ class TSdlSurface final : public TSurface {
   }
 
   TRGB Pixel(int x, int y) const override {
-    const SDL_Surface* s = FSurface.get();
+    const SDL_Surface* s = FSurface;
     if (x < 0 || y < 0 || x >= s->w || y >= s->h) return {0, 0, 0};
     const int bpp = s->format->BytesPerPixel;
     const auto* p = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * bpp;
@@ -333,14 +338,13 @@ class TSdlSurface final : public TSurface {
     const auto& from = static_cast<const TSdlSurface&>(source);
     const SDL_Rect area{sourceX, sourceY, width, height};
     SDL_Rect to{x, y, width, height};
-    if (from.FRuns != nullptr && from.FRuns->Whole(area) && from.FRuns->Suits(FSurface.get())) {
-      to = from.FRuns->Copy(FSurface.get(), x, y);
+    if (from.FRuns != nullptr && from.FRuns->Whole(area) && from.FRuns->Suits(FSurface)) {
+      to = from.FRuns->Copy(FSurface, x, y);
     } else {
       // SDL clips the copy to the destination, which also trims the source for negative
       // places, and writes back what it drew (nothing: no width or height).
       SDL_Rect clipped = area;
-      SdlCheck(SDL_BlitSurface(from.FSurface.get(), &clipped, FSurface.get(), &to),
-               "Cannot draw on a surface");
+      SdlCheck(SDL_BlitSurface(from.FSurface, &clipped, FSurface, &to), "Cannot draw on a surface");
     }
     FRecent.Add(to);
   }
@@ -348,7 +352,7 @@ class TSdlSurface final : public TSurface {
   void DrawWhole(const TSurface& source, int x, int y) override {
     const auto& from = static_cast<const TSdlSurface&>(source);
     const TKeyedRuns* runs = from.FRuns.get();
-    SDL_Surface* target = FSurface.get();
+    SDL_Surface* target = FSurface;
     // The usual draw, a sprite wholly on the field: its area needs no clipping and is never
     // empty.
     if (runs != nullptr && runs->Inside(target, x, y) && runs->Suits(target)) {
@@ -360,7 +364,7 @@ class TSdlSurface final : public TSurface {
   }
 
   void DrawWholeList(const TPictureDraw* draws, std::size_t count) override {
-    SDL_Surface* target = FSurface.get();
+    SDL_Surface* target = FSurface;
     // The area of the run's copies, kept apart from the surface's own until the run ends (or
     // one of its pictures is cut by an edge), so that it stays in registers past the copies.
     TBounds drawn;
@@ -381,11 +385,45 @@ class TSdlSurface final : public TSurface {
   }
 
   bool SaveToBMP(const std::string& fileName) const override {
-    const TSdlSurfacePtr rgb(SDL_ConvertSurfaceFormat(FSurface.get(), SDL_PIXELFORMAT_BGR24, 0));
+    const TSdlSurfacePtr rgb(SDL_ConvertSurfaceFormat(FSurface, SDL_PIXELFORMAT_BGR24, 0));
     return rgb != nullptr && SDL_SaveBMP(rgb.get(), fileName.c_str()) == 0;
   }
 
-  SDL_Surface* Sdl() const { return FSurface.get(); }
+  SDL_Surface* Sdl() const { return FSurface; }
+
+  // Draws into `window`'s pixels from now on (see TPixelLoan::Lend).
+  bool DrawInto(SDL_Surface* window, TPixelLoan& loan) {
+    if (FLoan != nullptr || window == nullptr || window->pixels == nullptr ||
+        SDL_MUSTLOCK(window) || window->w != FOwn->w || window->h != FOwn->h ||
+        window->format->format != FOwn->format->format)
+      return false;
+    // The same pixels under the window's own row length, owned by the window.
+    TSdlSurfacePtr in(SDL_CreateRGBSurfaceWithFormatFrom(window->pixels, window->w, window->h,
+                                                         FOwn->format->BitsPerPixel, window->pitch,
+                                                         window->format->format));
+    if (in == nullptr) return false;
+    FInWindow = std::move(in);
+    FSurface = FInWindow.get();
+    FLoan = &loan;
+    return true;
+  }
+
+  // Back into its own memory, with the window's pixels copied there while they still live.
+  void TakeBack() {
+    if (FLoan == nullptr) return;
+    const SDL_Surface* from = FInWindow.get();
+    const std::size_t rowBytes =
+        static_cast<std::size_t>(from->w) * static_cast<std::size_t>(from->format->BytesPerPixel);
+    for (int y = 0; y < from->h; ++y)
+      std::memcpy(
+          static_cast<std::uint8_t*>(FOwn->pixels) + static_cast<std::ptrdiff_t>(y) * FOwn->pitch,
+          static_cast<const std::uint8_t*>(from->pixels) +
+              static_cast<std::ptrdiff_t>(y) * from->pitch,
+          rowBytes);
+    FSurface = FOwn.get();
+    FInWindow.reset();
+    FLoan = nullptr;
+  }
 
   SDL_Rect TakeChanged() const {
     FChanged.Add(FRecent.Rect());
@@ -399,14 +437,19 @@ class TSdlSurface final : public TSurface {
  private:
   // DrawWhole of a picture that is cut by the surface's edges or drawn by SDL.
   [[gnu::noinline]] void DrawWholeClipped(const TSdlSurface& from, int x, int y) {
-    if (from.FRuns == nullptr || !from.FRuns->Suits(FSurface.get())) {
+    if (from.FRuns == nullptr || !from.FRuns->Suits(FSurface)) {
       Draw(from, 0, 0, from.FSurface->w, from.FSurface->h, x, y);
       return;
     }
-    FRecent.Add(from.FRuns->Copy(FSurface.get(), x, y));
+    FRecent.Add(from.FRuns->Copy(FSurface, x, y));
   }
 
-  TSdlSurfacePtr FSurface;
+  // The surface's own memory, and while a window's pixels are lent to it (FLoan), the same
+  // size and format over those pixels; FSurface is the one drawn into.
+  TSdlSurfacePtr FOwn;
+  TSdlSurfacePtr FInWindow;
+  TPixelLoan* FLoan = nullptr;
+  SDL_Surface* FSurface;
   std::unique_ptr<TKeyedRuns> FRuns;
   // Whether every pixel outside what was drawn since the last fill (FDrawn and FRecent) holds
   // FFillPixel, the colour of the last fill.
@@ -446,6 +489,23 @@ SDL_Surface* SdlSurface(const TSurface& surface) {
 
 SDL_Rect TakeChangedArea(const TSurface& surface) {
   return static_cast<const TSdlSurface&>(surface).TakeChanged();
+}
+
+bool TPixelLoan::Lend(const TSurface& back, SDL_Surface* window) {
+  Return();
+  // The frame the surface holds is the same after: only the memory it is drawn in changes.
+  if (!const_cast<TSdlSurface&>(static_cast<const TSdlSurface&>(back)).DrawInto(window, *this))
+    return false;
+  FBack = &back;
+  FWindow = window;
+  return true;
+}
+
+void TPixelLoan::Return() {
+  if (FBack == nullptr) return;
+  const_cast<TSdlSurface*>(static_cast<const TSdlSurface*>(FBack))->TakeBack();
+  FBack = nullptr;
+  FWindow = nullptr;
 }
 
 std::unique_ptr<TSurface> CreateSurface(int width, int height, const TPixelFormat& format) {

@@ -280,6 +280,120 @@ TEST_P(SurfaceTest, ALookInTheMiddleOfAFrameSplitsItsChangesAndTheNextFillClears
   expectArea({0, 3, 24, 20}, "the fill, over everything drawn since the last one");
 }
 
+// A window's pixels lent to a surface: from then on it draws into them, leaving there exactly
+// what it would have left in its own memory, whatever the window's row length; when they are
+// taken back, its own memory holds them and the window's are no longer touched. A window
+// that does not fit is refused and the surface draws on in its own memory. Either side may go
+// first.
+TEST_P(SurfaceTest, ASurfaceDrawingInAWindowsPixelsLeavesThereWhatItWouldLeaveInItsOwn) {
+  const std::uint32_t code = SdlPixelFormat(GetParam().Format);
+  const int bpp = SDL_BYTESPERPIXEL(code);
+  // A window's surface the size of the frame, with rows as long as the frame's and with rows
+  // longer (a system's framebuffer may pad them).
+  for (const int padding : {0, 12}) {
+    SCOPED_TRACE("row padding " + std::to_string(padding));
+    const std::unique_ptr<TSurface> back = CreateSurface(Width, Height, GetParam().Format);
+    const std::unique_ptr<TSurface> twin = CreateSurface(Width, Height, GetParam().Format);
+    const int pitch = Width * bpp + padding;
+    std::vector<std::uint8_t> windowBytes(static_cast<std::size_t>(pitch) * Height, 0x77);
+    const TSdlSurfacePtr window(SDL_CreateRGBSurfaceWithFormatFrom(
+        windowBytes.data(), Width, Height, SDL_BITSPERPIXEL(code), pitch, code));
+    ASSERT_NE(window, nullptr);
+    const auto draw = [&](int first, int count) {
+      const std::vector<TStep> steps = Steps(Pixel(200, 100, 50));
+      for (int i = first; i < first + count && i < static_cast<int>(steps.size()); ++i) {
+        const TStep& step = steps[i];
+        for (TSurface* s : {back.get(), twin.get()}) {
+          if (step.Source < 0) {
+            s->Fill(step.Colour);
+          } else {
+            const TSurface& from = Source(step.Source);
+            s->Draw(from, 0, 0, from.Width(), from.Height(), step.X, step.Y);
+          }
+        }
+      }
+    };
+    draw(0, 8);
+    // The frame as a present copies it, then lent.
+    for (int y = 0; y < Height; ++y)
+      std::memcpy(windowBytes.data() + static_cast<std::size_t>(y) * pitch,
+                  static_cast<const std::uint8_t*>(SdlSurface(*back)->pixels) +
+                      y * SdlSurface(*back)->pitch,
+                  static_cast<std::size_t>(Width) * bpp);
+    {
+      TPixelLoan loan;
+      ASSERT_TRUE(loan.Lend(*back, window.get()));
+      EXPECT_EQ(loan.Borrower(), back.get());
+      EXPECT_EQ(SdlSurface(*back)->pixels, window->pixels);
+      draw(8, 20);
+      EXPECT_EQ(FirstDifference(window.get(), SdlSurface(*twin)), "") << "drawn in the window";
+      // The padding past each row is the window's, and left alone.
+      for (int y = 0; y < Height && padding > 0; ++y)
+        for (int i = 0; i < padding; ++i)
+          ASSERT_EQ(windowBytes[static_cast<std::size_t>(y) * pitch + Width * bpp + i], 0x77);
+      loan.Return();
+      EXPECT_EQ(loan.Borrower(), nullptr);
+      EXPECT_NE(SdlSurface(*back)->pixels, window->pixels);
+      EXPECT_EQ(FirstDifference(SdlSurface(*back), SdlSurface(*twin)), "") << "taken back";
+      const TSdlSurfacePtr shown = CopyOf(window.get());
+      draw(28, 20);
+      EXPECT_EQ(FirstDifference(SdlSurface(*back), SdlSurface(*twin)), "") << "drawn after";
+      EXPECT_EQ(FirstDifference(window.get(), shown.get()), "") << "the window, no longer lent";
+
+      // Lent again, and the loan ends first: its end takes the pixels back.
+      for (int y = 0; y < Height; ++y)
+        std::memcpy(windowBytes.data() + static_cast<std::size_t>(y) * pitch,
+                    static_cast<const std::uint8_t*>(SdlSurface(*back)->pixels) +
+                        y * SdlSurface(*back)->pitch,
+                    static_cast<std::size_t>(Width) * bpp);
+      ASSERT_TRUE(loan.Lend(*back, window.get()));
+      draw(48, 10);
+    }
+    EXPECT_NE(SdlSurface(*back)->pixels, window->pixels);
+    std::memset(windowBytes.data(), 0x11, windowBytes.size());
+    draw(58, 10);
+    EXPECT_EQ(FirstDifference(SdlSurface(*back), SdlSurface(*twin)), "") << "after the loan";
+  }
+
+  // Refused: another width, height or format, pixels that need a lock. The surface is not
+  // touched and draws on in its own memory.
+  const std::unique_ptr<TSurface> back = CreateSurface(Width, Height, GetParam().Format);
+  const std::uint32_t other =
+      code == SDL_PIXELFORMAT_RGB565 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565;
+  TSdlSurfacePtr refused[] = {
+      TSdlSurfacePtr(SDL_CreateRGBSurfaceWithFormat(0, Width + 1, Height, 32, code)),
+      TSdlSurfacePtr(SDL_CreateRGBSurfaceWithFormat(0, Width, Height - 1, 32, code)),
+      TSdlSurfacePtr(SDL_CreateRGBSurfaceWithFormat(0, Width, Height, 32, other)),
+      TSdlSurfacePtr(SDL_CreateRGBSurfaceWithFormat(0, Width, Height, 32, code)),
+  };
+  // SDL codes a keyed surface's runs on its first blit, and from then on it must be locked.
+  ASSERT_EQ(SDL_SetColorKey(refused[3].get(), SDL_TRUE, 0), 0);
+  ASSERT_EQ(SDL_SetSurfaceRLE(refused[3].get(), 1), 0);
+  const TSdlSurfacePtr scratch(SDL_CreateRGBSurfaceWithFormat(0, Width, Height, 32, code));
+  ASSERT_EQ(SDL_BlitSurface(refused[3].get(), nullptr, scratch.get(), nullptr), 0);
+  ASSERT_TRUE(SDL_MUSTLOCK(refused[3].get()));
+  void* own = SdlSurface(*back)->pixels;
+  for (const TSdlSurfacePtr& window : refused) {
+    TPixelLoan loan;
+    EXPECT_FALSE(loan.Lend(*back, window.get()))
+        << window->w << "x" << window->h << " " << SDL_GetPixelFormatName(window->format->format);
+    EXPECT_EQ(loan.Borrower(), nullptr);
+    EXPECT_EQ(SdlSurface(*back)->pixels, own);
+  }
+
+  // The surface goes while it draws in the window: the loan ends with it, nothing is copied
+  // (the address sanitizer sees any use of the surface gone).
+  const TSdlSurfacePtr window(SDL_CreateRGBSurfaceWithFormat(0, Width, Height, 32, code));
+  TPixelLoan loan;
+  {
+    std::unique_ptr<TSurface> going = CreateSurface(Width, Height, GetParam().Format);
+    ASSERT_TRUE(loan.Lend(*going, window.get()));
+  }
+  EXPECT_EQ(loan.Borrower(), nullptr);
+  EXPECT_EQ(loan.Window(), nullptr);
+  loan.Return();
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, SurfaceTest,
                          ::testing::Values(TFormatCase{TPixelFormat::RGB888, "RGB888"},
                                            TFormatCase{TPixelFormat::RGB565, "RGB565"},
