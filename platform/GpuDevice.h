@@ -12,3 +12,9 @@ bool GpuDevicePresent();
 bool DisplayRefreshWaitAvailable();
 // Waits for that next composition (DwmFlush); false when the wait fails.
 bool WaitForDisplayRefresh();
+
+// Returns once the window system has taken what the last update of a window's surface sent
+// from its pixels, which the next frame is then drawn straight into (Windows: GDI may keep the
+// copy to the screen in its batch, flushed here). Nothing to wait for elsewhere: SDL's X11
+// update ends with a round trip, after which the server has read the pixels.
+void FinishWindowUpdate();

@@ -91,6 +91,8 @@ TSdlVideoOutput::TSdlVideoOutput(TPlatformWindow& window, int width, int height,
 }
 
 TSdlVideoOutput::~TSdlVideoOutput() {
+  // A back surface that outlives this output keeps its frame, in its own memory.
+  FLoan.Return();
   SDL_DelEventWatch(&TSdlVideoOutput::SizeWatch, this);
 }
 
@@ -99,14 +101,22 @@ int TSdlVideoOutput::SizeWatch(void* self, SDL_Event* e) {
   // on the next request. Watched as SDL sends it, not when the queue gets to it, which may be
   // after the next present. Only the window's own thread sends its window events.
   auto* output = static_cast<TSdlVideoOutput*>(self);
-  if (e->type == SDL_WINDOWEVENT && e->window.windowID == output->FWindowId &&
-      e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+  if (e->type != SDL_WINDOWEVENT || e->window.windowID != output->FWindowId) return 1;
+  // The old pixels still live as SDL tells of the new size, and as it hides a window it is
+  // about to destroy or make anew: a back surface drawing in them takes them back now.
+  if (e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+    output->FLoan.Return();
     output->FWholeFrame = true;
+  } else if (e->window.event == SDL_WINDOWEVENT_HIDDEN) {
+    output->FLoan.Return();
+  }
   return 1;
 }
 
 bool TSdlVideoOutput::CreateRenderer() {
   SDL_Window* w = SdlWindow(FWindow).Sdl();
+  // SDL may make the window anew for a renderer, and its surface with it.
+  FLoan.Return();
   // SDL makes no second renderer for a window that still has one: after a device reset the
   // old one goes first.
   FTexture.reset();
@@ -152,6 +162,7 @@ bool TSdlVideoOutput::CreateTexture() {
 }
 
 bool TSdlVideoOutput::UseWindowSurface() {
+  FLoan.Return();
   FTexture.reset();
   FRenderer.reset();
   // EnsureVideo has asked SDL for the window system's own frame buffer (shared memory under X):
@@ -175,7 +186,9 @@ bool TSdlVideoOutput::UseWindowSurface() {
 
 bool TSdlVideoOutput::Restore(bool deviceLost) {
   if (FPath == TPresentPath::ppWindowSurface) {
+    FLoan.Return();
     FWholeFrame = true;
+    FChangingRun = 0;
     return SDL_GetWindowSurface(SdlWindow(FWindow).Sdl()) != nullptr;
   }
   if (deviceLost || FRenderer == nullptr) {
@@ -190,8 +203,13 @@ TPixelFormat TSdlVideoOutput::PixelFormat() const {
 }
 
 bool TSdlVideoOutput::CopyToWindow(const TSurface& back, bool whole) {
+  // Never with a back surface drawing in the window: asking for the window's surface may free
+  // its pixels. (Present has taken them back already; this makes sure.)
+  FLoan.Return();
   // Taken every time, so that what changed is counted from this frame on whichever way it goes.
   SDL_Rect area = TakeChangedArea(back);
+  FChangedPixels = std::int64_t{area.w} * area.h;
+  FDiffered = false;
   SDL_Surface* target = SDL_GetWindowSurface(SdlWindow(FWindow).Sdl());
   SDL_Surface* source = SdlSurface(back);
   if (target == nullptr) {
@@ -207,9 +225,12 @@ bool TSdlVideoOutput::CopyToWindow(const TSurface& back, bool whole) {
   // it enlarged by a whole factor and centred, on black.
   const TPlacement at = PlaceFrame(source->w, source->h, target->w, target->h);
   // Drawn again as it was (the title, every frame): the window holds this frame already.
-  if (!FWholeUpdate && area.w > 0 && area.h > 0 &&
-      ShowsEnlarged(source, area, target, at.Factor, at.X, at.Y))
-    area = SDL_Rect{0, 0, 0, 0};
+  if (!FWholeUpdate && area.w > 0 && area.h > 0) {
+    if (ShowsEnlarged(source, area, target, at.Factor, at.X, at.Y))
+      area = SDL_Rect{0, 0, 0, 0};
+    else
+      FDiffered = true;
+  }
   FUpdateX = at.X + area.x * at.Factor;
   FUpdateY = at.Y + area.y * at.Factor;
   FUpdateWidth = area.w * at.Factor;
@@ -236,6 +257,50 @@ bool TSdlVideoOutput::CopyToWindow(const TSurface& back, bool whole) {
   return true;
 }
 
+void TSdlVideoOutput::MarkDrawnInWindow(const TSurface& back, bool whole) {
+  // The window's surface is still the one lent (anything that could replace it has taken it
+  // back) and holds the frame: nothing to copy, nothing that can fail.
+  SDL_Rect area = TakeChangedArea(back);
+  FChangedPixels = std::int64_t{area.w} * area.h;
+  FDiffered = false;
+  FWholeUpdate = whole || FWholeFrame;
+  if (FWholeUpdate) area = SDL_Rect{0, 0, FWidth, FHeight};
+  FUpdateX = area.x;
+  FUpdateY = area.y;
+  FUpdateWidth = area.w;
+  FUpdateHeight = area.h;
+  FWholeFrame = false;
+}
+
+void TSdlVideoOutput::FollowFrames(const TSurface& back) {
+  const bool much = 2 * FChangedPixels >= std::int64_t{FWidth} * FHeight;
+  if (FLoan.Borrower() != nullptr) {
+    if (!much) {
+      FLoan.Return();
+      FChangingRun = 0;
+    } else if (++FFramesInWindow >= ProbeFrames) {
+      // One frame copied and compared: should it differ as much, the next goes back.
+      FLoan.Return();
+      FChangingRun = LendAfter - 1;
+    }
+    return;
+  }
+  FChangingRun = much && FDiffered ? FChangingRun + 1 : 0;
+  if (FChangingRun < LendAfter || FWholeFrame || FTarget == nullptr) return;
+  // Only a window surface of the frame's own size, at its place, and only while SDL tells of
+  // every change to it through the events watched here: shown (SDL hides a window before it
+  // destroys or remakes it), with window events on and no filter that could drop them.
+  SDL_Window* w = SdlWindow(FWindow).Sdl();
+  SDL_EventFilter filter = nullptr;
+  void* filterData = nullptr;
+  if (FTarget->w != FWidth || FTarget->h != FHeight ||
+      (SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) == 0 ||
+      SDL_EventState(SDL_WINDOWEVENT, SDL_QUERY) != SDL_ENABLE ||
+      SDL_GetEventFilter(&filter, &filterData) == SDL_TRUE)
+    return;
+  if (FLoan.Lend(back, FTarget)) FFramesInWindow = 0;
+}
+
 bool TSdlVideoOutput::PresentToRenderer(const TSurface& back) {
   if (FTexture == nullptr && !Restore(false)) return false;
   if (FPath != TPresentPath::ppRenderer) return CopyToWindow(back, true);
@@ -252,8 +317,21 @@ bool TSdlVideoOutput::PresentToRenderer(const TSurface& back) {
 }
 
 bool TSdlVideoOutput::Present(const TSurface& back, bool wait) {
-  const bool ready =
-      FPath == TPresentPath::ppRenderer ? PresentToRenderer(back) : CopyToWindow(back, !wait);
+  // Another back surface than the last one: the window holds that one's frame, not this one's,
+  // and that one, should it draw in the window, goes back to its own memory.
+  if (&back != FLastBack) {
+    FLoan.Return();
+    FWholeFrame = true;
+    FChangingRun = 0;
+    FLastBack = &back;
+  }
+  bool ready = true;
+  if (FPath == TPresentPath::ppRenderer)
+    ready = PresentToRenderer(back);
+  else if (FLoan.Borrower() == &back)
+    MarkDrawnInWindow(back, !wait);
+  else
+    ready = CopyToWindow(back, !wait);
   if (!ready) return false;
   const bool paced = wait && FPacing && FHasDisplay;
   if (paced) FPacer.Wait();
@@ -276,6 +354,8 @@ bool TSdlVideoOutput::Present(const TSurface& back, bool wait) {
       FWholeFrame = true;
       return false;
     }
+    if (wait) FollowFrames(back);
+    if (FLoan.Borrower() != nullptr) FinishWindowUpdate();
     if (wait && FDisplayWait && !FPacing && !WaitForDisplayRefresh()) {
       FDisplayWait = false;
       FPacing = true;

@@ -9,6 +9,7 @@
 #include "platform/Window.h"
 #include "platform/sdl/Pacing.h"
 #include "platform/sdl/Sdl.h"
+#include "platform/sdl/Surface.h"
 
 class TPlatformWindow;
 struct SDL_Surface;
@@ -25,7 +26,8 @@ struct TVideoFacts {
 TVideoFacts GatherVideoFacts();
 
 enum class TPresentPath {
-  ppWindowSurface,  // one copy of the changed part into the window's own surface, own pacing
+  ppWindowSurface,  // the window's own surface (the changed part copied in, or drawn there), own
+                    // pacing
   ppRenderer,       // SDL's accelerated renderer with its vertical-blank wait, checked
 };
 
@@ -51,6 +53,17 @@ class TSdlVideoOutput final : public TVideoOutput {
   // the next present copies the whole frame.
   [[nodiscard]] bool Restore(bool deviceLost) override;
   int Presents() const override { return FPresents; }
+  // What the last present of the window's surface named to the window system: all of it, or
+  // the area (no width or height: nothing).
+  struct TUpdate {
+    bool Whole;
+    int X, Y, Width, Height;
+  };
+  TUpdate LastUpdate() const {
+    return {FWholeUpdate, FUpdateX, FUpdateY, FUpdateWidth, FUpdateHeight};
+  }
+  // Whether the back surface last presented draws straight into the window's surface.
+  bool DrawsInWindow() const { return FLoan.Borrower() != nullptr; }
 
   TPresentPath Path() const { return FPath; }
   // Whether our own pacing is in use (the renderer does not wait for the vertical blank).
@@ -76,6 +89,12 @@ class TSdlVideoOutput final : public TVideoOutput {
   // Copies what changed since the last frame (with whole, everything) into the window's
   // surface; false when there is none to copy into or SDL refuses.
   bool CopyToWindow(const TSurface& surface, bool whole);
+  // For a back surface drawing in the window's surface: what changed (with whole, everything)
+  // is what the window system is told of.
+  void MarkDrawnInWindow(const TSurface& surface, bool whole);
+  // After a frame of the tick has gone to the window system: whether the back surface goes on
+  // drawing in the window's surface, starts to or stops (see FChangingRun).
+  void FollowFrames(const TSurface& surface);
 
   TPlatformWindow& FWindow;
   int FWidth, FHeight;
@@ -94,6 +113,25 @@ class TSdlVideoOutput final : public TVideoOutput {
   int FUpdateX = 0, FUpdateY = 0, FUpdateWidth = 0, FUpdateHeight = 0;
   bool FWholeFrame = true;
   std::uint32_t FWindowId = 0;
+  // The window's pixels, while the back surface draws into them. Returned whenever they may go
+  // (a new size, the window hidden, which it is before SDL destroys or remakes it; any request
+  // for the window's surface, a renderer made, this output's end).
+  TPixelLoan FLoan;
+  // The back surface last presented (only compared, never used).
+  const TSurface* FLastBack = nullptr;
+  // The pixels of the area the last frame changed, and whether it differed from the frame the
+  // window held (only known for a frame copied in part).
+  std::int64_t FChangedPixels = 0;
+  bool FDiffered = false;
+  // Copied frames in a row that differed from the one before over at least half the frame;
+  // from three on, the back surface draws in the window's surface. There, a frame drawn again
+  // as it was cannot be told from a new one and is sent again, so it goes back to its own
+  // memory on the first frame that changes less, and for one frame in every ProbeFrames, to
+  // see whether the frames still differ.
+  int FChangingRun = 0;
+  int FFramesInWindow = 0;
+  static constexpr int LendAfter = 3;
+  static constexpr int ProbeFrames = 16;
   static int SizeWatch(void* self, SDL_Event* event);
   // Without a display (SDL's dummy and offscreen drivers) there is no refresh to wait for:
   // headless runs tick as fast as they can.

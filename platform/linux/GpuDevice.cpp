@@ -38,3 +38,4 @@ bool DisplayRefreshWaitAvailable() {
 bool WaitForDisplayRefresh() {
   return false;
 }
+void FinishWindowUpdate() {}

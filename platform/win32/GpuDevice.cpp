@@ -141,3 +141,7 @@ bool DisplayRefreshWaitAvailable() {
 bool WaitForDisplayRefresh() {
   return Dwm().Flush != nullptr && SUCCEEDED(Dwm().Flush());
 }
+
+void FinishWindowUpdate() {
+  GdiFlush();
+}
