@@ -126,12 +126,13 @@ class TSdlVideoOutput final : public TVideoOutput {
   // Copied frames in a row that differed from the one before over at least half the frame;
   // from three on, the back surface draws in the window's surface. There, a frame drawn again
   // as it was cannot be told from a new one and is sent again, so it goes back to its own
-  // memory on the first frame that changes less, and for one frame in every ProbeFrames, to
-  // see whether the frames still differ.
+  // memory on the first frame that changes less, and for one frame in every ProbeFrames
+  // (about once a second: each such frame costs two whole copies, and in a game the frames
+  // always differ), to see whether the frames still differ.
   int FChangingRun = 0;
   int FFramesInWindow = 0;
   static constexpr int LendAfter = 3;
-  static constexpr int ProbeFrames = 16;
+  static constexpr int ProbeFrames = 64;
   static int SizeWatch(void* self, SDL_Event* event);
   // Without a display (SDL's dummy and offscreen drivers) there is no refresh to wait for:
   // headless runs tick as fast as they can.
