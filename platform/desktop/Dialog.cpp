@@ -18,10 +18,11 @@
 namespace {
 // The boxes now open, the innermost last. Only that one takes keys and clicks: a box opened
 // from inside another (an error box over a result box) disables the ones behind it, as it does
-// the main window. The boxes are the process's, and so is this list.
+// the main window. The boxes are the process's, and so is this list; never destroyed, so that
+// a box destroyed as the program ends still finds it.
 std::vector<const TSdlMessageDialog*>& OpenBoxes() {
-  static std::vector<const TSdlMessageDialog*> boxes;
-  return boxes;
+  static auto* boxes = new std::vector<const TSdlMessageDialog*>();
+  return *boxes;
 }
 
 // The keys that dismiss a box.

@@ -13,14 +13,16 @@
 
 namespace {
 
-// SDL has one event queue per process, so its listeners are the process's too.
+// SDL has one event queue per process, so its listeners are the process's too. Never
+// destroyed: a device may stop listening as late as the program's end, its owner destroyed by
+// std::exit after every list made on the way.
 struct TListeners {
   std::vector<std::pair<int, std::function<void(const SDL_Event&)>>> List;
   int Next = 1;
 };
 TListeners& Listeners() {
-  static TListeners listeners;
-  return listeners;
+  static auto* listeners = new TListeners();
+  return *listeners;
 }
 
 // The window an event of the message box's kinds belongs to; 0 for other events. Wheel events

@@ -17,10 +17,11 @@
 
 namespace {
 // Every window of the program, so that an event's window id leads back to its window. SDL's
-// ids are the process's, and so is this list.
+// ids are the process's, and so is this list. Never destroyed: a window may go as late as the
+// program's end, its owner destroyed by std::exit after every list made on the way.
 std::vector<TSdlWindow*>& Windows() {
-  static std::vector<TSdlWindow*> windows;
-  return windows;
+  static auto* windows = new std::vector<TSdlWindow*>();
+  return *windows;
 }
 
 // The window's icon is the program's 32 by 32 one at 32, 64 and 128 pixels, every pixel

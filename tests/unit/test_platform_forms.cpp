@@ -3,8 +3,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
 #include "platform/DXClass.h"
 #include "platform/DXDraws.h"
+#include "platform/DirectInput.h"
 #include "platform/Events.h"
 #include "platform/FontLookup.h"
 #include "platform/Forms.h"
@@ -438,6 +443,68 @@ TEST_F(PlatformTest, DrawingSurfaceSetsUpOnFirstShowAndRestoresAfterAReset) {
   delete form;
   EXPECT_EQ(heard.back(), TDXDrawNotifyType::dxntFinalize);
 }
+
+// Objects of the platform owned by something that std::exit destroys (a static made before
+// them): they go after every list of the platform made on the way, and must still find the
+// lists they leave.
+struct TExitCase {
+  const char* Name;
+  std::function<std::shared_ptr<void>()> Make;
+};
+
+void PrintTo(const TExitCase& c, std::ostream* out) {
+  *out << c.Name;
+}
+
+class EndOfProgram : public ::testing::TestWithParam<TExitCase> {};
+
+TEST_P(EndOfProgram, DestroysWhatAStaticStillOwns) {
+  // A child of its own, started afresh: one forked from this process would find the lists
+  // made already by the tests before it.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const TExitCase& c = GetParam();
+  EXPECT_EXIT(
+      {
+        static std::shared_ptr<void> kept;
+        kept = c.Make();
+        std::exit(kept != nullptr ? 0 : 3);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+const TExitCase ExitCases[] = {
+    {"AShownFormOfTheApplication",
+     [] {
+       auto app = std::make_shared<TApplication>();
+       app->Initialize();
+       auto* form = new TForm(app.get());
+       app->SetMainForm(form);
+       form->Show();
+       return std::shared_ptr<void>(app);
+     }},
+    {"AnOpenBox",
+     [] {
+       EnsureVideo();
+       std::shared_ptr<TMessageDialog> box =
+           CreateMessageDialog("Result:7", "Zelvrand", false, nullptr);
+       box->Open();
+       return std::shared_ptr<void>(box);
+     }},
+    {"TheInputDevices",
+     []() -> std::shared_ptr<void> {
+       void* created = nullptr;
+       if (DirectInput8Create(HInstance, DIRECTINPUT_VERSION, IID_IDirectInput8A, &created,
+                              nullptr) != DI_OK)
+         return nullptr;
+       return std::shared_ptr<void>(
+           created, [](void* input) { static_cast<IDirectInput8A*>(input)->Release(); });
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Each, EndOfProgram, testing::ValuesIn(ExitCases),
+                         [](const testing::TestParamInfo<TExitCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 TEST(Fonts, JapaneseMessagesGetAFaceThatReallyHasKana) {
   const std::string ja = FindFontFile(TFontRole::Japanese);
