@@ -17,6 +17,13 @@ cd "$build"
 jobs=$(( $(nproc) > 8 ? 8 : $(nproc) ))
 status=0
 ctest --output-on-failure -j"$jobs" --timeout 600 -LE 'e2e|web' || status=1
+# The unit tests once more under the address and undefined-behaviour sanitizers, with leak
+# checks (the asan preset, in build-asan/): freed memory used, say while the program ends, fails
+# here even where the optimised build happens to survive it. The package is the optimised
+# build's to test.
+(cd "$here" && cmake --preset asan -DZELVRAND_WERROR=ON -DZELVRAND_BENCH=OFF &&
+  cmake --build --preset asan -j"$(nproc)" &&
+  ctest --preset asan -j"$jobs" --timeout 600 -LE 'e2e|web|package') || status=1
 ctest --output-on-failure --timeout 600 -L 'e2e|web' || status=1
 # The Windows build, cross-built and tested under Wine (its unit tests, the golden traces, the
 # game from its zip in a real window).
