@@ -21,9 +21,23 @@ ctest --output-on-failure -j"$jobs" --timeout 600 -LE 'e2e|web' || status=1
 # checks (the asan preset, in build-asan/): freed memory used, say while the program ends, fails
 # here even where the optimised build happens to survive it. The package is the optimised
 # build's to test.
+# The leak checks stop the program's threads through ptrace at its end; a machine that forbids
+# that (some containers do) cannot run them, and the sanitizers' other checks still run there.
+leaks=1
+probe=$(mktemp -d)
+printf 'int main(void) { return 0; }\n' >"$probe/probe.c"
+if ! { cc -fsanitize=address "$probe/probe.c" -o "$probe/probe" &&
+  ASAN_OPTIONS=detect_leaks=1 "$probe/probe"; } >/dev/null 2>&1; then
+  leaks=0
+  echo "test.sh: leak checks cannot run on this machine; the sanitizers' other checks still do" >&2
+fi
+rm -rf "$probe"
 (cd "$here" && cmake --preset asan -DZELVRAND_WERROR=ON -DZELVRAND_BENCH=OFF &&
   cmake --build --preset asan -j"$(nproc)" &&
-  ctest --preset asan -j"$jobs" --timeout 600 -LE 'e2e|web|package') || status=1
+  ASAN_OPTIONS=detect_leaks=$leaks \
+    LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
+    ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600 \
+    -LE 'e2e|web|package') || status=1
 ctest --output-on-failure --timeout 600 -L 'e2e|web' || status=1
 # The Windows build, cross-built and tested under Wine (its unit tests, the golden traces, the
 # game from its zip in a real window).
