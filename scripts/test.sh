@@ -32,12 +32,18 @@ if ! { cc -fsanitize=address "$probe/probe.c" -o "$probe/probe" &&
   echo "test.sh: leak checks cannot run on this machine; the sanitizers' other checks still do" >&2
 fi
 rm -rf "$probe"
+# Run as root, some tests start the programs as nobody, who must read the suppressions too,
+# wherever the tree lies (a clone in a private folder, say).
+suppressions=$(mktemp)
+cp "$here/tests/lsan.supp" "$suppressions"
+chmod 644 "$suppressions"
 (cd "$here" && cmake --preset asan -DZELVRAND_WERROR=ON -DZELVRAND_BENCH=OFF &&
   cmake --build --preset asan -j"$(nproc)" &&
   ASAN_OPTIONS=detect_leaks=$leaks \
-    LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
+    LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0" \
     ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600 \
     -LE 'e2e|web|package') || status=1
+rm -f "$suppressions"
 ctest --output-on-failure --timeout 600 -L 'e2e|web' || status=1
 # The Windows build, cross-built and tested under Wine (its unit tests, the golden traces, the
 # game from its zip in a real window).
