@@ -287,12 +287,13 @@ std::int32_t TSprite::TestHits() {
 
 void TSprite::CollectHits(TSprite* tester, const TRect& box, std::int32_t& hits, bool& stop) {
   if (!Collisioned) return;
-  if (HitSelf(tester, box, hits, stop)) return;
+  if (HitSelf(tester, box, BoundsRect(), hits, stop)) return;
   CollectChildHits(tester, box, hits, stop);
 }
 
-inline bool TSprite::HitSelf(TSprite* tester, const TRect& box, std::int32_t& hits, bool& stop) {
-  if (this != tester && OverlapRect(box, BoundsRect()) && tester->TestCollision(this) &&
+inline bool TSprite::HitSelf(TSprite* tester, const TRect& box, const TRect& ownBox,
+                             std::int32_t& hits, bool& stop) {
+  if (this != tester && OverlapRect(box, ownBox) && tester->TestCollision(this) &&
       TestCollision(tester)) {
     ++hits;
     tester->HitBy(this, stop);
@@ -311,17 +312,12 @@ void TSprite::CollectChildHits(TSprite* tester, const TRect& box, std::int32_t& 
   double baseX = WorldX(), baseY = WorldY();
   for (TSprite* child = FFirstChild; child != nullptr; child = child->FNextSibling) {
     if (!child->Collisioned) continue;
-    if (child != tester) {
-      const TRect childBox = child->BoundsAt(baseX + child->X, baseY + child->Y);
-      if (OverlapRect(b, childBox) && tester->TestCollision(child) &&
-          child->TestCollision(tester)) {
-        ++hits;
-        tester->HitBy(child, stop);
-        if (tester->FDeaded || !tester->Collisioned) stop = true;
-        if (stop) return;
-        baseX = WorldX();
-        baseY = WorldY();
-      }
+    const std::int32_t before = hits;
+    if (child->HitSelf(tester, b, child->BoundsAt(baseX + child->X, baseY + child->Y), hits, stop))
+      return;
+    if (hits != before) {
+      baseX = WorldX();
+      baseY = WorldY();
     }
     if (child->FFirstChild != nullptr) {
       child->CollectChildHits(tester, b, hits, stop);

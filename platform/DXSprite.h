@@ -148,9 +148,10 @@ class TSprite {
   void LinkDraw(TSprite* child);
   void UnlinkDraw(TSprite* child);
   void CollectHits(TSprite* tester, const TRect& box, std::int32_t& hits, bool& stop);
-  // The tester's test against this sprite alone (true once the test is to stop), and against
-  // its children.
-  bool HitSelf(TSprite* tester, const TRect& box, std::int32_t& hits, bool& stop);
+  // The tester's test against this sprite alone, whose box is ownBox (true once the test is to
+  // stop), and against its children.
+  bool HitSelf(TSprite* tester, const TRect& box, const TRect& ownBox, std::int32_t& hits,
+               bool& stop);
   void CollectChildHits(TSprite* tester, const TRect& box, std::int32_t& hits, bool& stop);
   // The move pass below Advance.
   void MoveChildren(std::int32_t lagCount);

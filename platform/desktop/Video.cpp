@@ -104,12 +104,9 @@ int TSdlVideoOutput::SizeWatch(void* self, SDL_Event* e) {
   if (e->type != SDL_WINDOWEVENT || e->window.windowID != output->FWindowId) return 1;
   // The old pixels still live as SDL tells of the new size, and as it hides a window it is
   // about to destroy or make anew: a back surface drawing in them takes them back now.
-  if (e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-    output->FLoan.Return();
-    output->FWholeFrame = true;
-  } else if (e->window.event == SDL_WINDOWEVENT_HIDDEN) {
-    output->FLoan.Return();
-  }
+  const bool sized = e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
+  if (sized || e->window.event == SDL_WINDOWEVENT_HIDDEN) output->FLoan.Return();
+  if (sized) output->FWholeFrame = true;
   return 1;
 }
 
