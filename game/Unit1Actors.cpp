@@ -269,6 +269,10 @@ void TEnemy::SpiralShot() {
 // ---------------------------------------------------------------------------------------------
 // Bullets
 
+// A bullet fills two cache lines of the sprites' memory: the move and draw passes over a few
+// thousand of them read two lines each, and a field more would make it three.
+static_assert(sizeof(TBullet) <= 128 && sizeof(TBulletEx) == sizeof(TBullet));
+
 TBullet::TBullet(double vx, double vy) : TBullet(vx, vy, BulletImage) {}
 
 TBullet::TBullet(double vx, double vy, int imageIndex) : TImageSprite(EnemySprite) {

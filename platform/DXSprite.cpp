@@ -68,13 +68,14 @@ class TSpriteArena {
   }
 
  private:
-  static constexpr std::size_t Alignment = alignof(std::max_align_t);
+  // Every sprite starts on a cache line of its own, so a pass over bullets of two lines'
+  // size reads two lines a bullet, never three.
+  static constexpr std::size_t Alignment = 64;
   struct TBlock {
     std::size_t Used;  // bytes handed out from the front, header included
     std::size_t Live;  // sprites in it not yet freed
   };
-  // Sprites start on a cache line of their own.
-  static constexpr std::size_t HeaderBytes = 64;
+  static constexpr std::size_t HeaderBytes = Alignment;
   static constexpr int SpareLimit = 4;
 
   TBlock* NewBlock() {
@@ -139,7 +140,6 @@ bool OverlapRect(const TRect& a, const TRect& b) {
 
 TSprite::TSprite(TSprite* parent) : FParent(parent) {
   if (parent == nullptr) return;
-  FEngine = parent->FEngine;
   parent->LinkChild(this);
   parent->LinkDraw(this);
 }
@@ -169,17 +169,19 @@ void TSprite::operator delete(void* sprite, std::size_t, std::align_val_t alignm
 
 TSprite::~TSprite() {
   // The engine frees children before their parent; this covers a sprite deleted on its own.
-  while (FLastChild != nullptr) delete FLastChild;
+  while (FChildren != nullptr) delete FChildren->Last;
+  if (FDeaded) {
+    // Only sprites below an engine are ever marked.
+    TSpriteEngine* engine = Engine();
+    std::vector<TSprite*>& list = engine->FDeadList;
+    if (FDeadIndex < list.size() && list[FDeadIndex] == this) {
+      list[FDeadIndex] = nullptr;
+      --engine->FDeadLive;
+    }
+  }
   if (FParent != nullptr) {
     FParent->UnlinkDraw(this);
     FParent->UnlinkChild(this);
-  }
-  if (FDeaded && FEngine != nullptr && FEngine != this) {
-    std::vector<TSprite*>& list = FEngine->FDeadList;
-    if (FDeadIndex < list.size() && list[FDeadIndex] == this) {
-      list[FDeadIndex] = nullptr;
-      --FEngine->FDeadLive;
-    }
   }
 }
 
@@ -211,14 +213,14 @@ void TSprite::MoveChildren(std::int32_t lagCount) {
   // made during a child's step wait for the next pass. Nothing is freed during the pass, so
   // following the links is safe.
   // A sprite without children (a bullet) ends here, on its first cache line.
-  TSprite* child = FFirstChild;
-  if (child == nullptr) return;
-  const int count = FChildCount;
+  if (FChildren == nullptr) return;
+  TSprite* child = FChildren->First;
+  const int count = FChildren->Count;
   for (int i = 0; i < count && child != nullptr; ++i) {
     // A child's move pass, without a call of its own for a child that has none below it.
     if (child->Moved) {
       child->Advance(lagCount);
-      if (child->FFirstChild != nullptr) child->MoveChildren(lagCount);
+      if (child->FChildren != nullptr) child->MoveChildren(lagCount);
     }
     child = child->FNextSibling;
   }
@@ -228,25 +230,25 @@ void TSprite::Draw() {
   // One handler for the whole pass: a paint that throws leaves no sprite marked as being
   // painted. The sprites below it pass the exception on without a handler of their own, which
   // in the browser would cost a call through the page's script for every sprite drawn.
+  TSpriteEngine* engine = Engine();
   try {
-    DrawTree();
-    if (FEngine != nullptr) FEngine->DrawRun();
+    DrawTree(engine);
+    if (engine != nullptr) engine->DrawRun();
   } catch (...) {
-    if (FEngine != nullptr) {
-      FEngine->FPainting = nullptr;
-      FEngine->FRunCount = 0;
+    if (engine != nullptr) {
+      engine->FPainting = nullptr;
+      engine->FRunCount = 0;
     }
     throw;
   }
 }
 
-void TSprite::DrawTree() {
-  DrawSelf();
-  DrawChildren();
+void TSprite::DrawTree(TSpriteEngine* engine) {
+  DrawSelf(engine);
+  DrawChildren(engine);
 }
 
-inline void TSprite::DrawSelf() {
-  TSpriteEngine* engine = FEngine;
+inline void TSprite::DrawSelf(TSpriteEngine* engine) {
   if (!Visible || engine == nullptr) return;
   const TRect box = BoundsRect();
   if (!OverlapRect(engine->SurfaceRect, box)) return;
@@ -256,31 +258,33 @@ inline void TSprite::DrawSelf() {
   engine->FPainting = nullptr;
 }
 
-void TSprite::DrawChildren() {
+void TSprite::DrawChildren(TSpriteEngine* engine) {
   // A child's draw pass, without a call of its own for a child that has none below it (a
   // bullet); its list is looked at once it has painted, as the child's own pass would.
   // Children without children of their own whose class paints only its picture (bullets) join
   // the run of pictures the surface draws in one call; any other paint comes after the run's
   // pictures, so that everything is drawn in the list's order.
-  TSpriteEngine* engine = FEngine;
-  for (TSprite* child = FFirstDraw; child != nullptr; child = child->FNextDraw) {
+  if (FChildren == nullptr) return;
+  for (TSprite* child = FChildren->FirstDraw; child != nullptr; child = child->FNextDraw) {
     if (engine != nullptr) {
       // Worked out for each stretch of the run, after whatever painted before it.
       child = engine->AddToRun(child, WorldX(), WorldY());
       if (child == nullptr) break;
       engine->DrawRun();
     }
-    child->DrawSelf();
-    if (child->FFirstDraw != nullptr) child->DrawChildren();
+    child->DrawSelf(engine);
+    if (child->FChildren != nullptr) child->DrawChildren(engine);
   }
 }
 
 std::int32_t TSprite::TestHits() {
-  if (FDeaded || !Collisioned || FEngine == nullptr) return 0;
+  if (FDeaded || !Collisioned) return 0;
+  const TSpriteEngine* engine = Engine();
+  if (engine == nullptr) return 0;
   std::int32_t hits = 0;
   bool stop = false;
   const TRect box = BoundsRect();
-  for (TSprite* s = FEngine->FFirstChild; s != nullptr && !stop; s = s->FNextSibling)
+  for (TSprite* s = engine->FirstChild(); s != nullptr && !stop; s = s->FNextSibling)
     s->CollectHits(this, box, hits, stop);
   return hits;
 }
@@ -307,10 +311,10 @@ void TSprite::CollectChildHits(TSprite* tester, const TRect& box, std::int32_t& 
   // child's world position is this sprite's plus its own, so this sprite's is worked out once
   // (again after a hit handler, which may move sprites), and the tester's box is held in
   // registers: a bullet that misses costs a few loads and compares.
-  if (FFirstChild == nullptr || stop) return;
+  if (FChildren == nullptr || stop) return;
   const TRect b = box;
   double baseX = WorldX(), baseY = WorldY();
-  for (TSprite* child = FFirstChild; child != nullptr; child = child->FNextSibling) {
+  for (TSprite* child = FChildren->First; child != nullptr; child = child->FNextSibling) {
     if (!child->Collisioned) continue;
     const std::int32_t before = hits;
     if (child->HitSelf(tester, b, child->BoundsAt(baseX + child->X, baseY + child->Y), hits, stop))
@@ -319,7 +323,7 @@ void TSprite::CollectChildHits(TSprite* tester, const TRect& box, std::int32_t& 
       baseX = WorldX();
       baseY = WorldY();
     }
-    if (child->FFirstChild != nullptr) {
+    if (child->FChildren != nullptr) {
       child->CollectChildHits(tester, b, hits, stop);
       if (stop) return;
     }
@@ -328,11 +332,13 @@ void TSprite::CollectChildHits(TSprite* tester, const TRect& box, std::int32_t& 
 
 void TSprite::Kill() {
   // The root is never freed by its own removal pass.
-  if (FDeaded || FEngine == nullptr || FEngine == this) return;
+  if (FDeaded || FIsEngine) return;
+  TSpriteEngine* engine = Engine();
+  if (engine == nullptr) return;
   FDeaded = true;
-  FDeadIndex = static_cast<std::uint32_t>(FEngine->FDeadList.size());
-  FEngine->FDeadList.push_back(this);
-  ++FEngine->FDeadLive;
+  FDeadIndex = static_cast<std::uint32_t>(engine->FDeadList.size());
+  engine->FDeadList.push_back(this);
+  ++engine->FDeadLive;
 }
 
 // Kept out of line (the compiler would otherwise unroll the walk into every caller).
@@ -353,55 +359,64 @@ void TSprite::SetZ(int z) {
 }
 
 void TSprite::LinkChild(TSprite* child) {
-  child->FPrevSibling = FLastChild;
+  if (FChildren == nullptr) FChildren = new TChildList;
+  TChildList& list = *FChildren;
+  child->FPrevSibling = list.Last;
   child->FNextSibling = nullptr;
-  if (FLastChild != nullptr)
-    FLastChild->FNextSibling = child;
+  if (list.Last != nullptr)
+    list.Last->FNextSibling = child;
   else
-    FFirstChild = child;
-  FLastChild = child;
-  ++FChildCount;
+    list.First = child;
+  list.Last = child;
+  ++list.Count;
 }
 
 void TSprite::UnlinkChild(TSprite* child) {
+  // The child has left the draw list already; the lists go with the last child.
+  TChildList& list = *FChildren;
   if (child->FPrevSibling != nullptr)
     child->FPrevSibling->FNextSibling = child->FNextSibling;
   else
-    FFirstChild = child->FNextSibling;
+    list.First = child->FNextSibling;
   if (child->FNextSibling != nullptr)
     child->FNextSibling->FPrevSibling = child->FPrevSibling;
   else
-    FLastChild = child->FPrevSibling;
+    list.Last = child->FPrevSibling;
   child->FPrevSibling = child->FNextSibling = nullptr;
-  --FChildCount;
+  if (--list.Count == 0) {
+    delete FChildren;
+    FChildren = nullptr;
+  }
 }
 
 void TSprite::LinkDraw(TSprite* child) {
   // Before the first sibling of equal or greater depth: with every sprite at depth 0 a new one
-  // goes to the front at once, however many bullets there are.
-  TSprite* at = FFirstDraw;
+  // goes to the front at once, however many bullets there are. The child is in the child list.
+  TChildList& list = *FChildren;
+  TSprite* at = list.FirstDraw;
   while (at != nullptr && at->FZ < child->FZ) at = at->FNextDraw;
   child->FNextDraw = at;
-  child->FPrevDraw = at != nullptr ? at->FPrevDraw : FLastDraw;
+  child->FPrevDraw = at != nullptr ? at->FPrevDraw : list.LastDraw;
   if (child->FPrevDraw != nullptr)
     child->FPrevDraw->FNextDraw = child;
   else
-    FFirstDraw = child;
+    list.FirstDraw = child;
   if (at != nullptr)
     at->FPrevDraw = child;
   else
-    FLastDraw = child;
+    list.LastDraw = child;
 }
 
 void TSprite::UnlinkDraw(TSprite* child) {
+  TChildList& list = *FChildren;
   if (child->FPrevDraw != nullptr)
     child->FPrevDraw->FNextDraw = child->FNextDraw;
   else
-    FFirstDraw = child->FNextDraw;
+    list.FirstDraw = child->FNextDraw;
   if (child->FNextDraw != nullptr)
     child->FNextDraw->FPrevDraw = child->FPrevDraw;
   else
-    FLastDraw = child->FPrevDraw;
+    list.LastDraw = child->FPrevDraw;
   child->FPrevDraw = child->FNextDraw = nullptr;
 }
 
@@ -444,7 +459,7 @@ TSprite* TSpriteEngine::AddToRun(TSprite* first, double baseX, double baseY) {
       PicturePaintCount > 1 ? PicturePaintTypes[1] : nullptr};
   const bool moreTypes = PicturePaintCount > 2;
   TSprite* sprite = first;
-  for (; sprite != nullptr && sprite->FFirstDraw == nullptr; sprite = sprite->FNextDraw) {
+  for (; sprite != nullptr && sprite->FChildren == nullptr; sprite = sprite->FNextDraw) {
     const std::type_info* type = &typeid(*sprite);
     if (type != plainTypes[0] && type != plainTypes[1] &&
         (!moreTypes || !PaintsItsPictureAlone(*sprite)))
@@ -495,18 +510,17 @@ bool TImageSprite::TestCollision(TSprite*) {
 }
 
 TSpriteEngine::TSpriteEngine() : TSprite(RootTag{}) {
-  // The root is its own engine, so every sprite below it finds the engine from its parent.
-  FEngine = this;
+  FIsEngine = true;
 }
 
 void TSpriteEngine::FreeTree(TSprite* sprite) {
   // Children first, the last child first, so that no sprite outlives its parent.
-  while (sprite->FLastChild != nullptr) FreeTree(sprite->FLastChild);
+  while (sprite->FChildren != nullptr) FreeTree(sprite->FChildren->Last);
   delete sprite;
 }
 
 TSpriteEngine::~TSpriteEngine() {
-  while (FLastChild != nullptr) FreeTree(FLastChild);
+  while (FChildren != nullptr) FreeTree(FChildren->Last);
   FDeadList.clear();
   FDeadLive = 0;
 }

@@ -69,13 +69,14 @@ class TSprite {
   bool Deaded() const { return FDeaded; }
 
   TSprite* Parent() const { return FParent; }
-  TSpriteEngine* Engine() const { return FEngine; }
+  // The engine at the root of the sprite's tree; none for a tree of sprites made without one.
+  TSpriteEngine* Engine() const;
   // Children in creation order.
-  int Count() const { return FChildCount; }
-  TSprite* FirstChild() const { return FFirstChild; }
+  int Count() const { return FChildren != nullptr ? FChildren->Count : 0; }
+  TSprite* FirstChild() const { return FChildren != nullptr ? FChildren->First : nullptr; }
   TSprite* NextSibling() const { return FNextSibling; }
   // Draw list in drawing order.
-  TSprite* FirstDrawChild() const { return FFirstDraw; }
+  TSprite* FirstDrawChild() const { return FChildren != nullptr ? FChildren->FirstDraw : nullptr; }
   TSprite* NextDrawSibling() const { return FNextDraw; }
 
   // The position on the field: the positions added from the root down, ((root + parent) +
@@ -127,14 +128,24 @@ class TSprite {
     return ClampedBoundsRect(x, y);
   }
 
-  // Beside the flags above, so that what the move pass and the hit test read of a sprite (its
-  // table of virtual operations, position, size, flags, parent, next sibling and first child)
-  // shares its first cache line.
+  // The two lists of a sprite's children, kept apart from the sprite while it has any, so
+  // that a sprite without children (a bullet) carries a single pointer for them.
+  struct TChildList {
+    TSprite* First = nullptr;  // creation order
+    TSprite* Last = nullptr;
+    TSprite* FirstDraw = nullptr;  // drawing order
+    TSprite* LastDraw = nullptr;
+    int Count = 0;
+  };
+
+  // Beside the flags above, so that what the hit test reads of a sprite (its table of virtual
+  // operations, position, size, flags, parent, next sibling and children) shares its first
+  // cache line, and a bullet, whose memory starts on a line, fills two lines and no more.
   bool FDeaded = false;
   int FZ = 0;
   TSprite* FParent = nullptr;
   TSprite* FNextSibling = nullptr;
-  TSprite* FFirstChild = nullptr;
+  TChildList* FChildren = nullptr;  // none while the sprite has no children
 
  protected:
   // Used by the engine, which is its own root.
@@ -161,22 +172,19 @@ class TSprite {
   double DeepWorldY() const;
   // BoundsRect far off the field: saturated at the ends of the integers, 0 for no number.
   [[gnu::noinline]] TRect ClampedBoundsRect(double x, double y) const;
-  // The draw pass below Draw's handler: the sprite's own paint, then its children's passes.
-  void DrawTree();
-  void DrawSelf();
-  void DrawChildren();
+  // The draw pass below Draw's handler: the sprite's own paint, then its children's passes;
+  // engine is the tree's engine (Engine()), worked out once for the pass.
+  void DrawTree(TSpriteEngine* engine);
+  void DrawSelf(TSpriteEngine* engine);
+  void DrawChildren(TSpriteEngine* engine);
 
-  // Child list (creation order) and draw list (by Z), both intrusive so that removal is O(1);
-  // the child list's links that the passes follow are above.
+  // The sprite's places in its parent's child list (creation order) and draw list (by Z),
+  // both intrusive so that removal is O(1); the child list's next link is above.
   TSprite* FNextDraw = nullptr;
-  TSprite* FFirstDraw = nullptr;
-  TSpriteEngine* FEngine = nullptr;
-  TSprite* FLastChild = nullptr;
   TSprite* FPrevSibling = nullptr;
-  TSprite* FLastDraw = nullptr;
   TSprite* FPrevDraw = nullptr;
-  int FChildCount = 0;
   std::uint32_t FDeadIndex = 0;  // place in the engine's removal list while marked
+  bool FIsEngine = false;        // the sprite is a TSpriteEngine, the root of its tree
 };
 
 // A sprite that shows frame 0 of a picture centred on its box.
@@ -232,6 +240,12 @@ class TSpriteEngine : public TSprite {
   std::vector<TSprite*> FDeadList;  // freed entries become null
   std::size_t FDeadLive = 0;
 };
+
+inline TSpriteEngine* TSprite::Engine() const {
+  const TSprite* root = this;
+  while (root->FParent != nullptr) root = root->FParent;
+  return root->FIsEngine ? static_cast<TSpriteEngine*>(const_cast<TSprite*>(root)) : nullptr;
+}
 
 // The engine component: its root sprite draws onto the back surface of DXDraw.
 class TDXSpriteEngine : public TComponent {

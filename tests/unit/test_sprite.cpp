@@ -215,6 +215,35 @@ TEST_F(SpriteTest, RemovingMiddleSiblingsKeepsBothListsLinked) {
   EXPECT_EQ(DrawNames(p), (Names{"k6", "k4", "k3", "k1"}));
 }
 
+// A sprite keeps no lists once its last child has gone; children it takes afterwards are
+// moved, drawn, hit and freed as the first ones were.
+TEST_F(SpriteTest, ASpriteWhoseChildrenAllLeftTakesNewOnesLikeItsFirst) {
+  TRecSprite* p = Make(Engine.get(), "P", 0, 0);
+  for (int round = 0; round < 2; ++round) {
+    Make(p, "old0", 100, 100)->Kill();
+    Make(p, "old1", 100, 100)->Kill();
+    Engine->Dead();
+    EXPECT_EQ(p->Count(), 0);
+    EXPECT_EQ(p->FirstChild(), nullptr);
+    EXPECT_EQ(p->FirstDrawChild(), nullptr);
+  }
+  TRecSprite* tester = Make(Engine.get(), "T", 100, 100);
+  TRecSprite* kid = Make(p, "new", 100, 100);
+  EXPECT_EQ(kid->Engine(), Engine.get());
+  Log.clear();
+  Engine->Move(0);
+  Engine->Draw();
+  EXPECT_EQ(tester->TestHits(), 1);
+  EXPECT_EQ(Only("move "), (Names{"P", "new", "T"}));
+  EXPECT_EQ(Only("paint "), (Names{"T", "P", "new"}));
+  EXPECT_EQ(Only("hit "), (Names{"new"}));
+  kid->Kill();
+  p->Kill();
+  Engine->Dead();
+  EXPECT_EQ(Only("free "), (Names{"new", "P"}));
+  EXPECT_EQ(ChildNames(Engine.get()), (Names{"T"}));
+}
+
 TEST_F(SpriteTest, RootCannotBeKilled) {
   Make(Engine.get(), "A");
   Engine->Kill();
@@ -802,6 +831,11 @@ TEST_F(SpriteTest, SpritesMadeOneAfterAnotherLieInOrderAlsoAfterEarlierOnesWereF
     std::vector<TSprite*> stream;
     for (int i = 0; i < 3000; ++i)
       stream.push_back(new TBodySprite<40>(enemy, static_cast<std::uint8_t>(i), broken));
+    // Each on a cache line of its own, so that a bullet of two lines' size reads two lines.
+    int offLine = 0;
+    for (TSprite* s : stream)
+      if (reinterpret_cast<std::uintptr_t>(s) % 64 != 0) ++offLine;
+    EXPECT_EQ(offLine, 0) << "round " << round;
     int backwards = 0;
     for (std::size_t i = 1; i < stream.size(); ++i)
       if (reinterpret_cast<std::uintptr_t>(stream[i]) <
