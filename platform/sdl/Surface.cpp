@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -193,6 +194,12 @@ class TKeyedRuns {
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
 
+  // The whole picture at each of `count` places, each wholly inside the target, in order.
+  void CopyInsideAt(SDL_Surface* target, const TPictureDraw* draws, std::size_t count) const {
+    if (target->pitch != FStampPitch) MakeStamps(target->pitch);
+    FCopyAt(*this, target, draws, count);
+  }
+
   // The whole picture, wholly inside the target.
   void CopyInside(SDL_Surface* target, int x, int y) const {
     const int pitch = target->pitch;
@@ -217,6 +224,53 @@ class TKeyedRuns {
   }
 
  private:
+  using TCopyAt = void (*)(const TKeyedRuns&, SDL_Surface*, const TPictureDraw*, std::size_t);
+  // CopyInsideAt of a picture of any copies: CopyInside at each place.
+  static void CopyEachAt(const TKeyedRuns& runs, SDL_Surface* target, const TPictureDraw* draws,
+                         std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) runs.CopyInside(target, draws[i].X, draws[i].Y);
+  }
+
+#if defined(__GNUC__)
+  // CopyInsideAt of a picture of N 16-byte copies and no others (a bullet's 9 by 9 are 23).
+  // The copies' bytes and places are read once for all places, into locals the compiler keeps
+  // in registers as far as it has them, and each place is N stores in a row without a loop:
+  // a dense frame's bullets draw a tenth faster so than with CopyInside's reads of the tables
+  // for every place.
+  using TChunk = std::uint8_t __attribute__((vector_size(16)));
+  template <std::size_t N>
+  static void CopyHeldAt(const TKeyedRuns& runs, SDL_Surface* target, const TPictureDraw* draws,
+                         std::size_t count) {
+    std::array<TChunk, N> bytes;
+    std::memcpy(bytes.data(), runs.FStampBytes.data(), N * 16);
+    std::array<std::ptrdiff_t, N> to;
+    std::copy_n(runs.FStampTargets.data(), N, to.begin());
+    auto* const pixels = static_cast<std::uint8_t*>(target->pixels);
+    const std::ptrdiff_t pitch = target->pitch;
+    const int pixelBytes = target->format->BytesPerPixel;
+    for (const TPictureDraw* draw = draws; draw != draws + count; ++draw)
+      StoreHeld(pixels + draw->Y * pitch + draw->X * pixelBytes, to, bytes,
+                std::make_index_sequence<N>{});
+  }
+  template <std::size_t N, std::size_t... I>
+  [[gnu::always_inline]] static void StoreHeld(std::uint8_t* origin,
+                                               const std::array<std::ptrdiff_t, N>& to,
+                                               const std::array<TChunk, N>& bytes,
+                                               std::index_sequence<I...>) {
+    (std::memcpy(origin + to[I], &bytes[I], 16), ...);
+  }
+  // Pictures of up to this many copies, all of 16 bytes, go to CopyHeldAt.
+  static constexpr std::size_t HeldLimit = 32;
+  template <std::size_t... I>
+  static constexpr std::array<TCopyAt, sizeof...(I)> HeldCopies(std::index_sequence<I...>) {
+    return {&CopyHeldAt<I + 1>...};
+  }
+  static TCopyAt HeldCopy(std::size_t copies) {
+    static constexpr auto table = HeldCopies(std::make_index_sequence<HeldLimit>{});
+    return table[copies - 1];
+  }
+#endif
+
   // The 8-, 4- and 1-byte copies, which follow the 16-byte ones (none for the game's pictures).
   [[gnu::noinline]] void CopyNarrow(std::uint8_t* origin, const std::ptrdiff_t* to,
                                     const std::uint8_t* from) const {
@@ -272,6 +326,11 @@ class TKeyedRuns {
       }
     }
     FNarrowStamps = FStampCounts[1] + FStampCounts[2] + FStampCounts[3] != 0;
+    FCopyAt = &CopyEachAt;
+#if defined(__GNUC__)
+    if (!FNarrowStamps && FStampCounts[0] >= 1 && FStampCounts[0] <= HeldLimit)
+      FCopyAt = HeldCopy(FStampCounts[0]);
+#endif
     FStampPitch = pitch;
   }
 
@@ -286,6 +345,8 @@ class TKeyedRuns {
   mutable std::size_t FStampCounts[4] = {};
   mutable std::vector<std::ptrdiff_t> FStampTargets;
   mutable std::vector<std::uint8_t> FStampBytes;
+  // CopyInsideAt's way for the copies above.
+  mutable TCopyAt FCopyAt = &CopyEachAt;
 };
 
 class TSdlSurface final : public TSurface {
@@ -368,18 +429,31 @@ class TSdlSurface final : public TSurface {
     // The area of the run's copies, kept apart from the surface's own until the run ends (or
     // one of its pictures is cut by an edge), so that it stays in registers past the copies.
     TBounds drawn;
-    for (const TPictureDraw* draw = draws; draw != draws + count; ++draw) {
+    const TPictureDraw* const end = draws + count;
+    for (const TPictureDraw* draw = draws; draw != end;) {
       const auto& from = static_cast<const TSdlSurface&>(*draw->Picture);
       const TKeyedRuns* runs = from.FRuns.get();
-      const int x = draw->X, y = draw->Y;
-      if (runs != nullptr && runs->Inside(target, x, y) && runs->Suits(target)) {
-        runs->CopyInside(target, x, y);
-        drawn.AddNonEmpty(x, y, x + runs->Width(), y + runs->Height());
+      if (runs != nullptr && runs->Suits(target) && runs->Inside(target, draw->X, draw->Y)) {
+        // The stretch of draws of this picture that lie wholly inside, copied in one go.
+        int left = draw->X, top = draw->Y, right = left, bottom = top;
+        const TPictureDraw* next = draw + 1;
+        for (; next != end && next->Picture == draw->Picture &&
+               runs->Inside(target, next->X, next->Y);
+             ++next) {
+          left = std::min(left, next->X);
+          top = std::min(top, next->Y);
+          right = std::max(right, next->X);
+          bottom = std::max(bottom, next->Y);
+        }
+        runs->CopyInsideAt(target, draw, static_cast<std::size_t>(next - draw));
+        drawn.AddNonEmpty(left, top, right + runs->Width(), bottom + runs->Height());
+        draw = next;
         continue;
       }
       FRecent.Add(drawn.Rect());
       drawn = TBounds();
-      DrawWholeClipped(from, x, y);
+      DrawWholeClipped(from, draw->X, draw->Y);
+      ++draw;
     }
     FRecent.Add(drawn.Rect());
   }

@@ -682,8 +682,9 @@ class TOwnPaintImage : public TRunImage {
 // their Paint; one with run sprites among sprites that paint for themselves) give the same
 // pixels, in both pixel formats, for overlapping pictures, pictures cut by each edge and
 // corner, sprites off the field or hidden, a frame that is not the whole picture, a picture
-// whose settings changed, a run sprite with a child, and more sprites than one run holds. A
-// fill in the same colour afterwards clears everything drawn, so the run counted its area.
+// whose settings changed, a run sprite with a child, long stretches of one picture, and more
+// sprites than one run holds. A fill in the same colour afterwards clears everything drawn, so
+// the run counted its area.
 TEST(SpriteRuns, DrawTheSamePixelsInTheSameOrderAsEachSpritesPaint) {
   enum TKind { Run, Own, Parent };
   struct TPlacement {
@@ -716,6 +717,9 @@ TEST(SpriteRuns, DrawTheSamePixelsInTheSameOrderAsEachSpritesPaint) {
                               {Run, 2, -10, -10, 12, 40}};
   for (int i = 0; i < 300; ++i)
     placements.push_back({Run, i % 3 == 2 ? 2 : i % 2, (i * 7) % 76 - 8.0, (i * 11) % 60 - 8.0});
+  // Long stretches of one picture, as a dense game draws them, broken where one is cut.
+  for (int i = 0; i < 300; ++i)
+    placements.push_back({Run, 1, (i * 13) % 74 - 6.0, (i * 5) % 56 - 6.0});
 
   const char* const files[] = {"Bullet.bmp", "BulletEx.bmp", "Player.bmp", "Player.bmp"};
   for (const TPixelFormat& format : {TPixelFormat::RGB888, TPixelFormat::RGB565}) {
@@ -794,6 +798,17 @@ TEST(SpriteRuns, DrawTheSamePixelsInTheSameOrderAsEachSpritesPaint) {
     EXPECT_GT(leftOver(), 0);
     runs.Surface.Fill(0);
     EXPECT_EQ(leftOver(), 0) << "pixels of pictures wholly inside outside the area counted";
+    // Only a stretch of one picture, all wholly inside, whose outermost pictures come in its
+    // middle.
+    const std::size_t stretch = placements.size() - 300;
+    for (std::size_t i = 0; i < runs.Sprites.size(); ++i) {
+      const TImageSprite& s = *runs.Sprites[i];
+      runs.Sprites[i]->Visible = i >= stretch && s.X >= 3 && s.X <= 58 && s.Y >= 3 && s.Y <= 42;
+    }
+    runs.Engine.Draw();
+    EXPECT_GT(leftOver(), 0);
+    runs.Surface.Fill(0);
+    EXPECT_EQ(leftOver(), 0) << "pixels of a stretch of one picture outside the area counted";
   }
 }
 
