@@ -194,10 +194,13 @@ class TKeyedRuns {
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
 
-  // The whole picture at each of `count` places, each wholly inside the target, in order.
-  void CopyInsideAt(SDL_Surface* target, const TPictureDraw* draws, std::size_t count) const {
+  // Draws, in order, the draws from `draw` on that show this picture wholly inside the target
+  // (which it Suits), up to `end` or the first that does not; `drawn` gets their area. Returns
+  // the first draw not taken.
+  const TPictureDraw* CopyStretch(SDL_Surface* target, const TPictureDraw* draw,
+                                  const TPictureDraw* end, TBounds& drawn) const {
     if (target->pitch != FStampPitch) MakeStamps(target->pitch);
-    FCopyAt(*this, target, draws, count);
+    return FCopyStretch(*this, target, draw, end, drawn);
   }
 
   // The whole picture, wholly inside the target.
@@ -224,23 +227,50 @@ class TKeyedRuns {
   }
 
  private:
-  using TCopyAt = void (*)(const TKeyedRuns&, SDL_Surface*, const TPictureDraw*, std::size_t);
-  // CopyInsideAt of a picture of any copies: CopyInside at each place.
-  static void CopyEachAt(const TKeyedRuns& runs, SDL_Surface* target, const TPictureDraw* draws,
-                         std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) runs.CopyInside(target, draws[i].X, draws[i].Y);
+  using TCopyStretch = const TPictureDraw* (*)(const TKeyedRuns&, SDL_Surface*, const TPictureDraw*,
+                                               const TPictureDraw*, TBounds&);
+  // CopyStretch, with `copy(x, y)` drawing the picture at (x, y).
+  template <class TCopy>
+  [[gnu::always_inline]] const TPictureDraw* Stretch(const SDL_Surface* target,
+                                                     const TPictureDraw* draw,
+                                                     const TPictureDraw* end, TBounds& drawn,
+                                                     TCopy copy) const {
+    const TSurface* const picture = draw->Picture;
+    // The last places wholly inside.
+    const int lastX = target->w - FWidth, lastY = target->h - FHeight;
+    int left = std::numeric_limits<int>::max(), top = left;
+    int right = std::numeric_limits<int>::min(), bottom = right;
+    for (; draw != end && draw->Picture == picture; ++draw) {
+      const int x = draw->X, y = draw->Y;
+      if (x < 0 || y < 0 || x > lastX || y > lastY) break;
+      copy(x, y);
+      left = std::min(left, x);
+      top = std::min(top, y);
+      right = std::max(right, x);
+      bottom = std::max(bottom, y);
+    }
+    if (right >= left) drawn.AddNonEmpty(left, top, right + FWidth, bottom + FHeight);
+    return draw;
+  }
+  // CopyStretch of a picture of any copies: CopyInside at each place.
+  static const TPictureDraw* CopyEach(const TKeyedRuns& runs, SDL_Surface* target,
+                                      const TPictureDraw* draw, const TPictureDraw* end,
+                                      TBounds& drawn) {
+    return runs.Stretch(target, draw, end, drawn,
+                        [&](int x, int y) { runs.CopyInside(target, x, y); });
   }
 
 #if defined(__GNUC__)
-  // CopyInsideAt of a picture of N 16-byte copies and no others (a bullet's 9 by 9 are 23).
-  // The copies' bytes and places are read once for all places, into locals the compiler keeps
+  // CopyStretch of a picture of N 16-byte copies and no others (a bullet's 9 by 9 are 23).
+  // The copies' bytes and places are read once for the stretch, into locals the compiler keeps
   // in registers as far as it has them, and each place is N stores in a row without a loop:
   // a dense frame's bullets draw a tenth faster so than with CopyInside's reads of the tables
   // for every place.
   using TChunk = std::uint8_t __attribute__((vector_size(16)));
   template <std::size_t N>
-  static void CopyHeldAt(const TKeyedRuns& runs, SDL_Surface* target, const TPictureDraw* draws,
-                         std::size_t count) {
+  static const TPictureDraw* CopyHeld(const TKeyedRuns& runs, SDL_Surface* target,
+                                      const TPictureDraw* draw, const TPictureDraw* end,
+                                      TBounds& drawn) {
     std::array<TChunk, N> bytes;
     std::memcpy(bytes.data(), runs.FStampBytes.data(), N * 16);
     std::array<std::ptrdiff_t, N> to;
@@ -248,9 +278,9 @@ class TKeyedRuns {
     auto* const pixels = static_cast<std::uint8_t*>(target->pixels);
     const std::ptrdiff_t pitch = target->pitch;
     const int pixelBytes = target->format->BytesPerPixel;
-    for (const TPictureDraw* draw = draws; draw != draws + count; ++draw)
-      StoreHeld(pixels + draw->Y * pitch + draw->X * pixelBytes, to, bytes,
-                std::make_index_sequence<N>{});
+    return runs.Stretch(target, draw, end, drawn, [&](int x, int y) {
+      StoreHeld(pixels + y * pitch + x * pixelBytes, to, bytes, std::make_index_sequence<N>{});
+    });
   }
   template <std::size_t N, std::size_t... I>
   [[gnu::always_inline]] static void StoreHeld(std::uint8_t* origin,
@@ -259,13 +289,13 @@ class TKeyedRuns {
                                                std::index_sequence<I...>) {
     (std::memcpy(origin + to[I], &bytes[I], 16), ...);
   }
-  // Pictures of up to this many copies, all of 16 bytes, go to CopyHeldAt.
+  // Pictures of up to this many copies, all of 16 bytes, go to CopyHeld.
   static constexpr std::size_t HeldLimit = 32;
   template <std::size_t... I>
-  static constexpr std::array<TCopyAt, sizeof...(I)> HeldCopies(std::index_sequence<I...>) {
-    return {&CopyHeldAt<I + 1>...};
+  static constexpr std::array<TCopyStretch, sizeof...(I)> HeldCopies(std::index_sequence<I...>) {
+    return {&CopyHeld<I + 1>...};
   }
-  static TCopyAt HeldCopy(std::size_t copies) {
+  static TCopyStretch HeldCopy(std::size_t copies) {
     static constexpr auto table = HeldCopies(std::make_index_sequence<HeldLimit>{});
     return table[copies - 1];
   }
@@ -326,10 +356,10 @@ class TKeyedRuns {
       }
     }
     FNarrowStamps = FStampCounts[1] + FStampCounts[2] + FStampCounts[3] != 0;
-    FCopyAt = &CopyEachAt;
+    FCopyStretch = &CopyEach;
 #if defined(__GNUC__)
     if (!FNarrowStamps && FStampCounts[0] >= 1 && FStampCounts[0] <= HeldLimit)
-      FCopyAt = HeldCopy(FStampCounts[0]);
+      FCopyStretch = HeldCopy(FStampCounts[0]);
 #endif
     FStampPitch = pitch;
   }
@@ -345,8 +375,8 @@ class TKeyedRuns {
   mutable std::size_t FStampCounts[4] = {};
   mutable std::vector<std::ptrdiff_t> FStampTargets;
   mutable std::vector<std::uint8_t> FStampBytes;
-  // CopyInsideAt's way for the copies above.
-  mutable TCopyAt FCopyAt = &CopyEachAt;
+  // CopyStretch's way for the copies above.
+  mutable TCopyStretch FCopyStretch = &CopyEach;
 };
 
 class TSdlSurface final : public TSurface {
@@ -435,19 +465,7 @@ class TSdlSurface final : public TSurface {
       const TKeyedRuns* runs = from.FRuns.get();
       if (runs != nullptr && runs->Suits(target) && runs->Inside(target, draw->X, draw->Y)) {
         // The stretch of draws of this picture that lie wholly inside, copied in one go.
-        int left = draw->X, top = draw->Y, right = left, bottom = top;
-        const TPictureDraw* next = draw + 1;
-        for (; next != end && next->Picture == draw->Picture &&
-               runs->Inside(target, next->X, next->Y);
-             ++next) {
-          left = std::min(left, next->X);
-          top = std::min(top, next->Y);
-          right = std::max(right, next->X);
-          bottom = std::max(bottom, next->Y);
-        }
-        runs->CopyInsideAt(target, draw, static_cast<std::size_t>(next - draw));
-        drawn.AddNonEmpty(left, top, right + runs->Width(), bottom + runs->Height());
-        draw = next;
+        draw = runs->CopyStretch(target, draw, end, drawn);
         continue;
       }
       FRecent.Add(drawn.Rect());
