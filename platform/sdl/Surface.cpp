@@ -200,15 +200,6 @@ class TKeyedRuns {
   const TPictureDraw* CopyStretch(SDL_Surface* target, const TPictureDraw* draw,
                                   const TPictureDraw* end, TBounds& drawn) const {
     if (target->pitch != FStampPitch) MakeStamps(target->pitch);
-    // Fewer draws of the picture in a row than this (pictures taking turns) are not worth
-    // setting a stretch up for: CopyInside draws the first, the next is looked at afresh.
-    constexpr std::ptrdiff_t shortest = 4;
-    if (end - draw < shortest || draw[1].Picture != draw->Picture ||
-        draw[2].Picture != draw->Picture || draw[3].Picture != draw->Picture) {
-      CopyInside(target, draw->X, draw->Y);
-      drawn.AddNonEmpty(draw->X, draw->Y, draw->X + FWidth, draw->Y + FHeight);
-      return draw + 1;
-    }
     return FCopyStretch(*this, target, draw, end, drawn);
   }
 
@@ -280,6 +271,12 @@ class TKeyedRuns {
   static const TPictureDraw* CopyHeld(const TKeyedRuns& runs, SDL_Surface* target,
                                       const TPictureDraw* draw, const TPictureDraw* end,
                                       TBounds& drawn) {
+    // Holding the copies costs about one draw: fewer draws of the picture in a row than this
+    // (pictures taking turns) are drawn one by one, and the next is looked at afresh.
+    constexpr std::ptrdiff_t shortest = 4;
+    if (end - draw < shortest || draw[1].Picture != draw->Picture ||
+        draw[2].Picture != draw->Picture || draw[3].Picture != draw->Picture)
+      return CopyEach(runs, target, draw, draw + 1, drawn);
     std::array<TChunk, N> bytes;
     std::memcpy(bytes.data(), runs.FStampBytes.data(), N * 16);
     std::array<std::ptrdiff_t, N> to;
